@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs every tool and library the two builds and their tests need on Debian bookworm, then
+# cross-builds libcrypto and the FreeImage core for i686 into a cached prefix outside the checkout.
+# Safe to run again: installed packages and a finished prefix are detected and skipped.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+# shellcheck source=scripts/env.sh
+source "$here/env.sh"
+
+sudo_cmd=()
+if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
+
+packages=(
+  # native build, tests, fuzzing, benchmarks
+  build-essential cmake ninja-build clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
+  libssl-dev libfreeimage-dev zlib1g-dev nlohmann-json3-dev libcli11-dev pkg-config
+  # Windows cross build
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
+  # running and driving the Windows program
+  wine wine32 wine64 xvfb xauth imagemagick xdotool fonts-wine x11-utils
+  # source packages of the cross-built dependencies
+  dpkg-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  arch_p="$p"
+  [ "$p" = wine32 ] && arch_p="wine32:i386"
+  if ! dpkg-query -W -f='${Status}' "$arch_p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$arch_p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+  fi
+  src_list=/etc/apt/sources.list.d/debian-src.sources
+  if [ ! -f "$src_list" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+  fi
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all packages present"
+fi
+
+"$here/build-deps.sh"

@@ -1,0 +1,20 @@
+// The two reversible byte-scrambling rules of the title package. Scrambling and unscrambling are
+// the same operation; the constants come from the shared format settings.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace kov {
+
+// Which group of stored blocks a blob belongs to; each group has its own offset.
+enum class BlobGroup : std::uint8_t { Files, Form, Splash, TrayIcon };
+
+std::uint8_t blobGroupOffset(BlobGroup group);
+
+// Text rule: block pass over bytes 513*j, tail pass over the last n mod 512 bytes.
+void scrambleText(std::uint8_t* bytes, std::size_t size);
+
+// Blob rule: byte i is XORed with the low 8 bits of i*S + n + C(group).
+void scrambleBlob(std::uint8_t* bytes, std::size_t size, BlobGroup group);
+
+}  // namespace kov
