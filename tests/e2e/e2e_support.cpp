@@ -1,0 +1,215 @@
+#include "e2e_support.h"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace kov::e2e {
+namespace {
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(length, L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+void removeTree(const std::wstring& directory) {
+  for (const std::wstring& name : listDirectory(directory, L"*")) {
+    const std::wstring path = directory + L"\\" + name;
+    if (::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      removeTree(path);
+    } else {
+      ::DeleteFileW(path.c_str());
+    }
+  }
+  ::RemoveDirectoryW(directory.c_str());
+}
+
+struct WindowSearch {
+  DWORD processId;
+  bool found;
+};
+
+BOOL CALLBACK findVisibleWindowOfProcess(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && ::IsWindowVisible(window)) {
+    search->found = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::wstring windowText(HWND window) {
+  wchar_t text[512] = {};
+  ::GetWindowTextW(window, text, 512);
+  return text;
+}
+
+struct DialogSearch {
+  const std::wstring* caption;
+  const std::wstring* childText;
+  HWND found;
+};
+
+BOOL CALLBACK findChildWithText(HWND child, LPARAM parameter) {
+  auto* search = reinterpret_cast<DialogSearch*>(parameter);
+  if (windowText(child) == *search->childText) {
+    search->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK findDialog(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<DialogSearch*>(parameter);
+  wchar_t className[64] = {};
+  ::GetClassNameW(window, className, 64);
+  if (std::wstring(className) != L"#32770" || windowText(window) != *search->caption) return TRUE;
+  if (!search->childText->empty()) {
+    DialogSearch childSearch{search->caption, search->childText, nullptr};
+    ::EnumChildWindows(window, findChildWithText, reinterpret_cast<LPARAM>(&childSearch));
+    if (!childSearch.found) return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+std::wstring windowsPath(const std::string& unixPath) {
+  std::wstring path = L"Z:" + widen(unixPath);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+TempDirectory::TempDirectory() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH, temp);
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"kov-e2e-%lu-%u", ::GetCurrentProcessId(), counter++);
+    path_ = std::wstring(temp) + name;
+    if (::CreateDirectoryW(path_.c_str(), nullptr)) break;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot create a temporary directory");
+  }
+}
+
+TempDirectory::~TempDirectory() { removeTree(path_); }
+
+void writeTextFile(const std::wstring& path, const std::string& utf8) {
+  writeBinaryFile(path, std::vector<unsigned char>(utf8.begin(), utf8.end()));
+}
+
+void writeBinaryFile(const std::wstring& path, const std::vector<unsigned char>& bytes) {
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (!file) throw std::runtime_error("cannot write a test file");
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+std::vector<unsigned char> readBinaryFile(const std::wstring& path) {
+  std::vector<unsigned char> bytes;
+  FILE* file = _wfopen(path.c_str(), L"rb");
+  if (!file) return bytes;
+  unsigned char buffer[65536];
+  size_t read;
+  while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + read);
+  std::fclose(file);
+  return bytes;
+}
+
+std::vector<std::wstring> listDirectory(const std::wstring& directory, const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = ::FindFirstFileW((directory + L"\\" + pattern).c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (::FindNextFileW(find, &entry));
+  ::FindClose(find);
+  return names;
+}
+
+ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& options) {
+  ProcessResult result;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readPipe = nullptr;
+  HANDLE writePipe = nullptr;
+  ::CreatePipe(&readPipe, &writePipe, &inherit, 0);
+  ::SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+
+  // The child inherits TMP/TEMP from this process for the duration of the start.
+  wchar_t savedTmp[MAX_PATH] = {};
+  wchar_t savedTemp[MAX_PATH] = {};
+  ::GetEnvironmentVariableW(L"TMP", savedTmp, MAX_PATH);
+  ::GetEnvironmentVariableW(L"TEMP", savedTemp, MAX_PATH);
+  if (!options.tempDirectory.empty()) {
+    ::SetEnvironmentVariableW(L"TMP", options.tempDirectory.c_str());
+    ::SetEnvironmentVariableW(L"TEMP", options.tempDirectory.c_str());
+  }
+
+  STARTUPINFOW startup = {sizeof startup};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writePipe;
+  startup.hStdError = writePipe;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process = {};
+  std::wstring mutableCommand = commandLine;
+  const BOOL started = ::CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
+                                        &startup, &process);
+  ::SetEnvironmentVariableW(L"TMP", savedTmp);
+  ::SetEnvironmentVariableW(L"TEMP", savedTemp);
+  ::CloseHandle(writePipe);
+  if (!started) {
+    ::CloseHandle(readPipe);
+    throw std::runtime_error("cannot start a process");
+  }
+
+  std::thread reader([&] {
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(readPipe, buffer, sizeof buffer, &read, nullptr) && read > 0) result.output.append(buffer, read);
+  });
+
+  const ULONGLONG deadline = ::GetTickCount64() + options.timeoutMs;
+  for (;;) {
+    WindowSearch search{process.dwProcessId, false};
+    ::EnumWindows(findVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+    if (search.found) result.showedVisibleWindow = true;
+    if (::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) break;
+    if (::GetTickCount64() > deadline) {
+      result.timedOut = true;
+      ::TerminateProcess(process.hProcess, 1);
+      ::WaitForSingleObject(process.hProcess, INFINITE);
+      break;
+    }
+  }
+  ::GetExitCodeProcess(process.hProcess, &result.exitCode);
+  reader.join();
+  ::CloseHandle(readPipe);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+HWND waitForDialog(const std::wstring& caption, const std::wstring& childText, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    DialogSearch search{&caption, &childText, nullptr};
+    ::EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return nullptr;
+}
+
+}  // namespace kov::e2e

@@ -1,0 +1,70 @@
+// Support for end-to-end tests that build titles with kovpack.exe and run projector.exe as a
+// separate process, driving its dialogs from a watcher thread.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kov::e2e {
+
+// A Unix path of the build tree as Wine's drive Z: sees it.
+std::wstring windowsPath(const std::string& unixPath);
+
+// A fresh directory under the test's temporary folder, removed with its content on destruction.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  const std::wstring& path() const { return path_; }
+  std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+ private:
+  std::wstring path_;
+};
+
+void writeTextFile(const std::wstring& path, const std::string& utf8);
+void writeBinaryFile(const std::wstring& path, const std::vector<unsigned char>& bytes);
+std::vector<unsigned char> readBinaryFile(const std::wstring& path);
+std::vector<std::wstring> listDirectory(const std::wstring& directory, const std::wstring& pattern);
+
+struct ProcessResult {
+  DWORD exitCode = 0;
+  bool timedOut = false;
+  bool showedVisibleWindow = false;
+  std::string output;  // standard output and error, for failure messages
+};
+
+struct RunOptions {
+  std::wstring workingDirectory;
+  std::wstring tempDirectory;  // TMP and TEMP of the child when not empty
+  DWORD timeoutMs = 30000;
+};
+
+// Runs a command line and waits for it; notes whether the process ever showed a visible
+// top-level window.
+ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& options);
+
+// Polls for a top-level dialog (class "#32770") with this caption that has a child window whose
+// text is `childText` (any child when empty). Null after the timeout.
+HWND waitForDialog(const std::wstring& caption, const std::wstring& childText,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Runs `action` on its own thread; join() waits for it.
+class Watcher {
+ public:
+  explicit Watcher(std::function<void()> action) : thread_(std::move(action)) {}
+  ~Watcher() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace kov::e2e

@@ -1,0 +1,180 @@
+// End-to-end start-up of projector.exe on titles packaged by kovpack.exe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "e2e_support.h"
+#include "package/package_reader.h"
+
+namespace kov::e2e {
+namespace {
+
+constexpr DWORD kFailedStartup = static_cast<DWORD>(-1);
+
+const std::wstring& projectorExe() {
+  static const std::wstring path = windowsPath(KOV_PROJECTOR_EXE);
+  return path;
+}
+
+const std::wstring& kovpackExe() {
+  static const std::wstring path = windowsPath(KOV_KOVPACK_EXE);
+  return path;
+}
+
+std::wstring quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+// A one-frame Flash 8 movie.
+const std::vector<unsigned char> kMovie = {0x46, 0x57, 0x53, 0x08, 0x1e, 0x00, 0x00, 0x00, 0x78, 0x00,
+                                           0x05, 0x5f, 0x00, 0x00, 0x0f, 0xa0, 0x00, 0x00, 0x18, 0x01,
+                                           0x00, 0x43, 0x02, 0x1d, 0x4e, 0x89, 0x40, 0x00, 0x00, 0x00};
+
+std::string titleManifest(const std::string& title, const std::string& extra, bool withForm = true) {
+  std::string manifest = "{\"title\": \"" + title + "\"";
+  if (!extra.empty()) manifest += ", " + extra;
+  if (withForm) manifest += ", \"forms\": [{\"name\": \"main\", \"visible\": true, \"movie\": \"main.swf\"}]";
+  return manifest + "}";
+}
+
+class ProjectorStartup : public testing::Test {
+ protected:
+  // Packages the manifest with kovpack.exe into `output` (a projector copy, or a side file).
+  void package(const std::string& manifest, const std::wstring& output, bool sideFile = false) {
+    writeBinaryFile(sources_.file(L"main.swf"), kMovie);
+    writeTextFile(sources_.file(L"title.json"), manifest);
+    std::wstring command = quoted(kovpackExe()) + L" build " + quoted(sources_.file(L"title.json")) + L" -o " +
+                           quoted(output) + L" --projector " + quoted(projectorExe());
+    if (sideFile) command += L" --side-file";
+    const ProcessResult result = runProcess(command, {});
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+  }
+
+  ProcessResult runTitle(const std::wstring& exe) {
+    RunOptions options;
+    options.workingDirectory = titleDir_.path();
+    options.tempDirectory = runTemp_.path();
+    return runProcess(quoted(exe), options);
+  }
+
+  void expectNoWorkingDirectoryLeft() {
+    EXPECT_TRUE(listDirectory(runTemp_.path(), L"wrd*.~lk").empty()) << "a working directory was left behind";
+  }
+
+  TempDirectory sources_;
+  TempDirectory titleDir_;
+  TempDirectory runTemp_;
+};
+
+TEST_F(ProjectorStartup, WithoutPackageOrSideFileEndsWithMinusOneAndShowsNothing) {
+  const std::wstring exe = titleDir_.file(L"bare.exe");
+  writeBinaryFile(exe, readBinaryFile(projectorExe()));
+  const ProcessResult result = runTitle(exe);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, kFailedStartup);
+  EXPECT_FALSE(result.showedVisibleWindow);
+  expectNoWorkingDirectoryLeft();
+}
+
+TEST_F(ProjectorStartup, TitleWithoutFormsIsAFailedStartup) {
+  const std::wstring exe = titleDir_.file(L"formless.exe");
+  package(titleManifest("Formless", "", /*withForm=*/false), exe);
+  const ProcessResult result = runTitle(exe);
+  EXPECT_EQ(result.exitCode, kFailedStartup);
+  expectNoWorkingDirectoryLeft();
+}
+
+TEST_F(ProjectorStartup, TitleThatPassesEveryStepEndsWithZeroAndRemovesItsWorkingDirectory) {
+  const std::wstring exe = titleDir_.file(L"plain.exe");
+  // A module file that is not a library: loading falls back to the current directory and
+  // start-up goes on.
+  writeTextFile(sources_.file(L"broken.kvx"), "not a library");
+  package(titleManifest("Plain", "\"runtimeModuleFiles\": [\"broken.kvx\"]"), exe);
+  const ProcessResult result = runTitle(exe);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  expectNoWorkingDirectoryLeft();
+}
+
+TEST_F(ProjectorStartup, SideFileInTheCurrentDirectoryIsRead) {
+  package(titleManifest("Side Title", "\"passwordRequired\": true, \"password\": \"x\""),
+          titleDir_.file(L"~~~~,~b3.exe"), /*sideFile=*/true);
+  const std::wstring exe = titleDir_.file(L"bare.exe");
+  writeBinaryFile(exe, readBinaryFile(projectorExe()));
+
+  std::atomic<bool> promptSeen{false};
+  Watcher watcher([&] {
+    HWND prompt = waitForDialog(L"Side Title", L"Password:");
+    if (!prompt) return;
+    promptSeen = true;
+    ::PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+  });
+  const ProcessResult result = runTitle(exe);
+  watcher.join();
+  EXPECT_TRUE(promptSeen) << "no password prompt captioned with the side file's title";
+  EXPECT_EQ(result.exitCode, kFailedStartup);
+}
+
+struct PasswordCase {
+  const char* name;
+  const wchar_t* typed;  // null: cancel the prompt
+  DWORD exitCode;
+  bool incorrectMessage;
+};
+
+class PasswordPrompt : public ProjectorStartup, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordPrompt, DecidesTheRun) {
+  const PasswordCase& row = GetParam();
+  const std::wstring exe = titleDir_.file(L"locked.exe");
+  package(titleManifest("Locked Title", "\"passwordRequired\": true, \"password\": \"Open Sesame\""), exe);
+
+  std::atomic<bool> promptSeen{false};
+  std::atomic<bool> fieldMasked{false};
+  std::atomic<bool> messageSeen{false};
+  Watcher watcher([&] {
+    HWND prompt = waitForDialog(L"Locked Title", L"Password:");
+    if (!prompt) return;
+    promptSeen = true;
+    HWND field = ::GetDlgItem(prompt, 1000);
+    fieldMasked = (::GetWindowLongW(field, GWL_STYLE) & ES_PASSWORD) != 0;
+    if (row.typed == nullptr) {
+      ::PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+    } else {
+      ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(row.typed));
+      ::PostMessageW(prompt, WM_COMMAND, IDOK, 0);
+    }
+    HWND message = waitForDialog(L"Locked Title", L"Password is incorrect!",
+                                 std::chrono::milliseconds(row.incorrectMessage ? 20000 : 1500));
+    if (message) {
+      messageSeen = true;
+      ::PostMessageW(message, WM_COMMAND, IDOK, 0);
+    }
+  });
+  const ProcessResult result = runTitle(exe);
+  watcher.join();
+  ASSERT_FALSE(result.timedOut) << row.name;
+  EXPECT_TRUE(promptSeen) << row.name;
+  EXPECT_TRUE(fieldMasked) << row.name << ": the password field shows what is typed";
+  EXPECT_EQ(messageSeen.load(), row.incorrectMessage) << row.name;
+  EXPECT_EQ(result.exitCode, row.exitCode) << row.name;
+  expectNoWorkingDirectoryLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordPrompt,
+    testing::Values(PasswordCase{"cancelled", nullptr, kFailedStartup, false},
+                    PasswordCase{"wrong", L"open sesame", kFailedStartup, true},
+                    PasswordCase{"empty", L"", kFailedStartup, true},
+                    PasswordCase{"correct", L"Open Sesame", 0, false}),
+    [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+
+TEST(ProjectorImage, NeverHoldsTheStartMarkerInOnePiece) {
+  const std::vector<unsigned char> image = readBinaryFile(projectorExe());
+  ASSERT_GT(image.size(), 10000u);
+  std::uint8_t marker[8];
+  startMarker(marker);
+  EXPECT_EQ(std::search(image.begin(), image.end(), marker, marker + 8), image.end());
+}
+
+}  // namespace
+}  // namespace kov::e2e
