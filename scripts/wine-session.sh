@@ -20,28 +20,26 @@ kov_wine_session_start() {
       sleep 0.1
     done
   fi
-  local fresh=""
   if [ ! -f "$WINEPREFIX/.kov-ready" ]; then
-    fresh=1
-    mkdir -p "$WINEPREFIX"
-  fi
-  # One server for the whole run; exits 2 when one already runs for this prefix.
-  wineserver -p || true
-  if [ -n "$fresh" ]; then
+    # A new prefix is made with a short-lived server, so the registry is on disk afterwards.
     echo "wine: preparing the test prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wineserver -w
-    wineserver -p || true
     touch "$WINEPREFIX/.kov-ready"
   fi
+  # One server for the whole run; exits 2 when one already runs for this prefix, which is then
+  # left to whoever started it.
+  KOV_STARTED_WINESERVER=""
+  if wineserver -p; then KOV_STARTED_WINESERVER=1; fi
   wine cmd /c exit >/dev/null 2>&1 || true
   trap kov_wine_session_stop EXIT
 }
 
 kov_wine_session_stop() {
-  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${KOV_STARTED_WINESERVER:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
   if [ -n "${KOV_STARTED_XVFB:-}" ]; then
     kill "$KOV_STARTED_XVFB" >/dev/null 2>&1 || true
     wait "$KOV_STARTED_XVFB" 2>/dev/null || true
