@@ -18,7 +18,9 @@ bool DisplayModeObject::create(HWND window) {
   release();
   modes_.window = window;
   if (FAILED(::DirectDrawCreate(nullptr, directDraw_.GetAddressOf(), nullptr))) return false;
-  if (FAILED(directDraw_.As(&directDraw2_))) return false;
+  if (FAILED(directDraw_->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(directDraw2_.GetAddressOf())))) {
+    return false;
+  }
   if (FAILED(directDraw2_->EnumDisplayModes(DDEDM_REFRESHRATES, nullptr, &modes_, addDisplayMode))) return false;
   return SUCCEEDED(directDraw2_->SetCooperativeLevel(nullptr, DDSCL_NORMAL));
 }
