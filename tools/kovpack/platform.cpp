@@ -6,8 +6,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// windows.h first: shellapi.h relies on its definitions.
+#include <shellapi.h>
 #endif
 
 namespace kov::kovpack {
