@@ -12,6 +12,10 @@ class ProtectedValue {
  public:
   ProtectedValue() = default;
   virtual ~ProtectedValue() = default;
+  ProtectedValue(const ProtectedValue&) = default;
+  ProtectedValue& operator=(const ProtectedValue&) = default;
+  ProtectedValue(ProtectedValue&&) noexcept = default;
+  ProtectedValue& operator=(ProtectedValue&&) noexcept = default;
 
   // Replaces the value by the enciphered text; an empty text leaves the value unchanged.
   void setText(const std::u16string& text);

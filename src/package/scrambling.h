@@ -11,10 +11,12 @@ enum class BlobGroup : std::uint8_t { Files, Form, Splash, TrayIcon };
 
 std::uint8_t blobGroupOffset(BlobGroup group);
 
-// Text rule: block pass over bytes 513*j, tail pass over the last n mod 512 bytes.
+// Text rule: block pass over bytes 513*j (j < n/512; indexes at or past the end are skipped),
+// tail pass over the last n mod 512 bytes.
 void scrambleText(std::uint8_t* bytes, std::size_t size);
 
 // Blob rule: byte i is XORed with the low 8 bits of i*S + n + C(group).
+std::uint8_t blobMask(std::size_t index, std::size_t size, BlobGroup group);
 void scrambleBlob(std::uint8_t* bytes, std::size_t size, BlobGroup group);
 
 }  // namespace kov
