@@ -42,9 +42,9 @@ class ProjectorStartup : public testing::Test {
   void package(const std::string& manifest, const std::wstring& output, bool sideFile = false) {
     writeBinaryFile(sources_.file(L"main.swf"), kMovie);
     writeTextFile(sources_.file(L"title.json"), manifest);
-    std::wstring command = quoted(kovpackExe()) + L" build " + quoted(sources_.file(L"title.json")) + L" -o " +
-                           quoted(output) + L" --projector " + quoted(projectorExe());
-    if (sideFile) command += L" --side-file";
+    std::wstring command =
+        quoted(kovpackExe()) + L" build " + quoted(sources_.file(L"title.json")) + L" -o " + quoted(output);
+    command += sideFile ? L" --side-file" : L" --projector " + quoted(projectorExe());
     const ProcessResult result = runProcess(command, {});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
   }
