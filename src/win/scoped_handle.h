@@ -2,6 +2,7 @@
 // handle exactly once, in its destructor or in reset().
 #pragma once
 #include <windows.h>
+#include <objbase.h>  // CoInitialize, also under WIN32_LEAN_AND_MEAN
 
 #include <utility>
 
