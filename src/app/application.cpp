@@ -34,7 +34,7 @@ std::wstring executablePath() {
 }
 
 void destroyModule(KvxModule* module) {
-  if (module) module->destroy(1);
+  if (module) module->destroy(KVX_DESTROY_FREE);
 }
 
 }  // namespace
@@ -157,12 +157,17 @@ bool Application::initialise(HINSTANCE moduleInstance, int showCommand) {
 }
 
 void Application::runMessageLoop() {
-  // Until form windows exist there is no main form to wait for.
+  // Without a main form there is nothing to wait for: the title ends as if its main form had
+  // closed at once.
   if (mainForm_ == nullptr) return;
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
+    if (mainFormClosed_) {
+      ::ShowWindow(static_cast<HWND>(mainForm_->getWindow()), SW_HIDE);
+      break;
+    }
   }
 }
 

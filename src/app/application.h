@@ -53,6 +53,9 @@ class Application {
   void setKioskLibrary(HMODULE library) { kioskLibrary_.reset(library); }
   HMODULE kioskLibrary() const { return kioskLibrary_.get(); }
 
+  // Set by the main form when it closes; the message loop ends after the current message.
+  void setMainFormClosed() { mainFormClosed_ = true; }
+
   // FlashVars text of the title's global variables: name=value pairs joined by "&", unescaped.
   std::wstring globalVariablesFlashVars() const;
 
@@ -79,6 +82,7 @@ class Application {
   std::vector<std::wstring> runtimeModuleFileNames_;
   std::uint32_t nextFormIndex_ = 0;
   KvxForm* mainForm_ = nullptr;
+  bool mainFormClosed_ = false;
   bool screenSaverMode_ = false;
   bool kioskMode_ = false;
   int exitCode_ = 0;
