@@ -84,19 +84,18 @@ bool BridgeRegistry::loadLibrary(const std::wstring& path) {
   if (!library) return false;
   const std::vector<KvxModule*>& modules = library->modules();
   std::size_t initialised = 0;
-  bool failed = false;
-  for (KvxModule* module : modules) {
-    if (!module->init()) {
-      failed = true;
-      break;
+  try {
+    for (KvxModule* module : modules) {
+      if (!module->init()) break;
+      ++initialised;
+      module->setHost(&host_);
+      modules_.registerModule(module);
     }
-    ++initialised;
-    module->setHost(&host_);
-    modules_.registerModule(module);
-  }
-  if (!failed) {
-    libraries_.push_back(std::move(library));
-    return true;
+    if (initialised == modules.size()) {
+      libraries_.push_back(std::move(library));
+      return true;
+    }
+  } catch (...) {
   }
   // Nothing may reach the library's modules once it is gone.
   for (std::size_t i = 0; i < initialised; ++i) {
