@@ -95,6 +95,16 @@ TEST_F(ProjectorStartup, TitleThatPassesEveryStepEndsWithZeroAndRemovesItsWorkin
   expectNoWorkingDirectoryLeft();
 }
 
+TEST_F(ProjectorStartup, LoadedModuleLibrariesAreUnloadedBeforeTheWorkingDirectoryGoes) {
+  const std::wstring exe = titleDir_.file(L"modules.exe");
+  writeBinaryFile(sources_.file(L"clipboard.kvx"), readBinaryFile(windowsPath(KOV_CLIPBOARD_KVX)));
+  package(titleManifest("Modules", "\"runtimeModuleFiles\": [\"clipboard.kvx\", \"clipboard.kvx\"]"), exe);
+  const ProcessResult result = runTitle(exe);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  expectNoWorkingDirectoryLeft();
+}
+
 TEST_F(ProjectorStartup, SideFileInTheCurrentDirectoryIsRead) {
   package(titleManifest("Side Title", "\"passwordRequired\": true, \"password\": \"x\""),
           titleDir_.file(L"~~~~,~b3.exe"), /*sideFile=*/true);
