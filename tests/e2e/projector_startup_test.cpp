@@ -131,18 +131,23 @@ struct PasswordCase {
   bool incorrectMessage;
 };
 
+void PrintTo(const PasswordCase& row, std::ostream* out) { *out << row.name; }
+
 class PasswordPrompt : public ProjectorStartup, public testing::WithParamInterface<PasswordCase> {};
 
 TEST_P(PasswordPrompt, DecidesTheRun) {
   const PasswordCase& row = GetParam();
   const std::wstring exe = titleDir_.file(L"locked.exe");
-  package(titleManifest("Locked Title", "\"passwordRequired\": true, \"password\": \"Open Sesame\""), exe);
+  // Test programs run in parallel: each case's dialogs carry a caption of their own.
+  const std::string title = std::string("Locked Title ") + row.name;
+  const std::wstring caption(title.begin(), title.end());
+  package(titleManifest(title, "\"passwordRequired\": true, \"password\": \"Open Sesame\""), exe);
 
   std::atomic<bool> promptSeen{false};
   std::atomic<bool> fieldMasked{false};
   std::atomic<bool> messageSeen{false};
   Watcher watcher([&] {
-    HWND prompt = waitForDialog(L"Locked Title", L"Password:");
+    HWND prompt = waitForDialog(caption, L"Password:");
     if (!prompt) return;
     promptSeen = true;
     HWND field = ::GetDlgItem(prompt, 1000);
@@ -153,7 +158,7 @@ TEST_P(PasswordPrompt, DecidesTheRun) {
       ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(row.typed));
       ::PostMessageW(prompt, WM_COMMAND, IDOK, 0);
     }
-    HWND message = waitForDialog(L"Locked Title", L"Password is incorrect!",
+    HWND message = waitForDialog(caption, L"Password is incorrect!",
                                  std::chrono::milliseconds(row.incorrectMessage ? 20000 : 1500));
     if (message) {
       messageSeen = true;

@@ -136,7 +136,7 @@ class BoxWatcher {
   void watch() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
     while (std::chrono::steady_clock::now() < deadline) {
-      HWND box = ::FindWindowW(L"#32770", caption_.c_str());
+      HWND box = findOwnDialog(caption_.c_str());
       if (box != nullptr && ::IsWindowVisible(box)) {
         waitUntilActive(box);  // the relabelling happens on activation
         inspect(box);
@@ -145,9 +145,38 @@ class BoxWatcher {
       }
       ::Sleep(10);
     }
-    if (HWND stray = ::FindWindowW(L"#32770", nullptr)) {
+    if (HWND stray = findOwnDialog(nullptr)) {
       ::PostMessageW(stray, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
+  }
+
+  // A dialog-class top-level window of this process with the caption (any caption when null).
+  // Test programs run in parallel, so boxes of other processes are never touched.
+  struct DialogSearch {
+    const wchar_t* caption;
+    HWND found;
+  };
+
+  static BOOL CALLBACK matchOwnDialog(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DialogSearch*>(parameter);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = {};
+    ::GetClassNameW(window, className, 16);
+    if (process != ::GetCurrentProcessId() || std::wstring(className) != L"#32770") return TRUE;
+    if (search->caption != nullptr) {
+      wchar_t text[256] = {};
+      ::GetWindowTextW(window, text, 256);
+      if (std::wstring(text) != search->caption) return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+  }
+
+  static HWND findOwnDialog(const wchar_t* caption) {
+    DialogSearch search{caption, nullptr};
+    ::EnumWindows(matchOwnDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
   }
 
   // Until the box is its thread's active window (at most a second), then a little longer for
