@@ -48,7 +48,9 @@ void plainRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(plainRead)->Unit(benchmark::kMillisecond);
+// Repeated, and compared by their medians: single runs of a page-cache read vary a lot on a
+// shared machine.
+BENCHMARK(plainRead)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void markerScan(benchmark::State& state) {
   for (auto _ : state) {
@@ -59,7 +61,7 @@ void markerScan(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
-BENCHMARK(markerScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(markerScan)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void protectedValueText(benchmark::State& state) {
   kov::ProtectedValue value;
@@ -72,7 +74,11 @@ BENCHMARK(protectedValueText);
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      // Repeated benchmarks are represented by their median, single ones by their only run.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> nanoseconds;
@@ -88,7 +94,8 @@ int main(int argc, char** argv) {
   const auto scan = reporter.nanoseconds.find("markerScan");
   const auto read = reporter.nanoseconds.find("plainRead");
   if (scan != reporter.nanoseconds.end() && read != reporter.nanoseconds.end() && read->second > 0) {
-    std::printf("\nmarker scan / plain read = %.2f (time; at most 2 is the target)\n", scan->second / read->second);
+    std::printf("\nmarker scan / plain read = %.2f (median times; at most 2 is the target, i.e. at least half the speed)\n",
+                scan->second / read->second);
   }
   std::filesystem::remove(benchFile());
   benchmark::Shutdown();

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "file_io.h"
 #include "package_reader.h"
 
@@ -13,33 +17,71 @@ namespace {
 constexpr std::size_t kScanChunk = std::size_t{256} << 10;
 constexpr std::size_t kCarry = kStartMarkerSize - 1;
 
-// Positions are tested a block at a time on their first and last byte only, a branch-free loop
-// the compiler vectorises; only blocks with a candidate are compared in full, in order.
-constexpr std::size_t kBlock = 64;
-
 bool matchesAt(const std::uint8_t* at, const std::uint8_t* marker) {
   return std::memcmp(at, marker, kStartMarkerSize) == 0;
 }
 
-bool blockHasCandidate(const std::uint8_t* block, std::uint8_t first, std::uint8_t last) {
-  bool candidate = false;
-  for (std::size_t k = 0; k < kBlock; ++k) {
-    candidate |= (block[k] == first) & (block[k + kStartMarkerSize - 1] == last);
+// A position is a candidate when its byte equals the marker's first byte and the byte seven
+// further on equals its last. Blocks of 64 positions are tested at once; only candidates are
+// compared in full, in order. True with `start` at the first match before `end`; false with
+// `start` at the first position not yet tested (fewer than 64 are left).
+#if defined(__SSE2__)
+bool findMarkerInBlocks(const std::uint8_t* data, std::size_t end, const std::uint8_t* marker,
+                        std::size_t& start) {
+  const __m128i first = _mm_set1_epi8(static_cast<char>(marker[0]));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(marker[kStartMarkerSize - 1]));
+  auto candidates = [&](std::size_t at) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i tail =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + kStartMarkerSize - 1));
+    return _mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last));
+  };
+  for (; start + 64 <= end; start += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(candidates(start), candidates(start + 16)),
+                                     _mm_or_si128(candidates(start + 32), candidates(start + 48)));
+    if (_mm_movemask_epi8(any) == 0) continue;
+    for (std::size_t at = start; at < start + 64; at += 16) {
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates(at)));
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (matchesAt(data + position, marker)) {
+          start = position;
+          return true;
+        }
+      }
+    }
   }
-  return candidate;
+  return false;
 }
+#else
+// Without SSE2: a branch-free loop per block that the compiler can vectorise.
+bool findMarkerInBlocks(const std::uint8_t* data, std::size_t end, const std::uint8_t* marker,
+                        std::size_t& start) {
+  const std::uint8_t first = marker[0];
+  const std::uint8_t last = marker[kStartMarkerSize - 1];
+  for (; start + 64 <= end; start += 64) {
+    bool candidate = false;
+    for (std::size_t k = 0; k < 64; ++k) {
+      candidate |= (data[start + k] == first) & (data[start + k + kStartMarkerSize - 1] == last);
+    }
+    if (!candidate) continue;
+    for (std::size_t k = 0; k < 64; ++k) {
+      if (matchesAt(data + start + k, marker)) {
+        start += k;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+#endif
 
 // Offset of the first complete marker in [data, data + size), or size when there is none.
 std::size_t findMarker(const std::uint8_t* data, std::size_t size, const std::uint8_t* marker) {
   if (size < kStartMarkerSize) return size;
   const std::size_t starts = size - kStartMarkerSize + 1;
   std::size_t start = 0;
-  for (; start + kBlock <= starts; start += kBlock) {
-    if (!blockHasCandidate(data + start, marker[0], marker[kStartMarkerSize - 1])) continue;
-    for (std::size_t k = 0; k < kBlock; ++k) {
-      if (matchesAt(data + start + k, marker)) return start + k;
-    }
-  }
+  if (findMarkerInBlocks(data, starts, marker, start)) return start;
   for (; start < starts; ++start) {
     if (matchesAt(data + start, marker)) return start;
   }
