@@ -59,7 +59,23 @@ constexpr int kLarge = 1 << 20;
 BENCHMARK(copyText)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(decodeLargeArgument)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(encodeLargeResult)->Arg(kSmall)->Arg(kLarge);
+// The whole host side of one typical command: the request as the player delivers it decoded into
+// name, form id and arguments, and a quoted result encoded for the reply.
+void createFormRoundTrip(benchmark::State& state) {
+  const std::u16string request = encodeCommandRequest(
+      u"kov.Application.createForm", u"000000",
+      encodeCommandPayload({u"tool", u"tool.swf", u"100", u"120", u"640", u"480", u"Tools, \"beta\""}));
+  const std::u16string result = u"\"tool \\ \"main\" <ready>\"";
+  for (auto _ : state) {
+    const CommandRequest decoded = decodeCommandRequest(request);
+    benchmark::DoNotOptimize(decodeArguments(decoded.payload));
+    benchmark::DoNotOptimize(encodeResult(result));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 BENCHMARK(decodeCreateForm);
+BENCHMARK(createFormRoundTrip);
 
 // Keeps each run's processor time per iteration by benchmark name, besides the usual console output.
 class RecordingReporter : public benchmark::ConsoleReporter {
