@@ -191,5 +191,25 @@ TEST(ProjectorImage, NeverHoldsTheStartMarkerInOnePiece) {
   EXPECT_EQ(std::search(image.begin(), image.end(), marker, marker + 8), image.end());
 }
 
+// The resources the projector needs at run time, with the embedded files the build names.
+TEST(ProjectorImage, CarriesItsIconDialogAndEmbeddedBinaries) {
+  HMODULE image = ::LoadLibraryExW(projectorExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  EXPECT_NE(::FindResourceW(image, MAKEINTRESOURCEW(107), RT_GROUP_ICON), nullptr) << "icon 107";
+  EXPECT_NE(::FindResourceW(image, MAKEINTRESOURCEW(150), RT_DIALOG), nullptr) << "dialog 150";
+  const struct {
+    int id;
+    const char* file;
+  } binaries[] = {{135, KOV_PLAYER_CONTROL_FILE}, {137, KOV_BRIDGE_MOVIE_FILE}, {140, KOV_KIOSK_LIBRARY_FILE}};
+  for (const auto& binary : binaries) {
+    HRSRC resource = ::FindResourceW(image, MAKEINTRESOURCEW(binary.id), L"BIN");
+    ASSERT_NE(resource, nullptr) << "BIN " << binary.id;
+    const auto* bytes = static_cast<const unsigned char*>(::LockResource(::LoadResource(image, resource)));
+    const std::vector<unsigned char> embedded(bytes, bytes + ::SizeofResource(image, resource));
+    EXPECT_EQ(embedded, readBinaryFile(windowsPath(binary.file))) << "BIN " << binary.id;
+  }
+  ::FreeLibrary(image);
+}
+
 }  // namespace
 }  // namespace kov::e2e
