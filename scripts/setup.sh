@@ -38,9 +38,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi
-  src_list=/etc/apt/sources.list.d/debian-src.sources
-  if [ ! -f "$src_list" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+  # Source packages: the Windows builds of libcrypto and FreeImage start from them.
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    src_list=/etc/apt/sources.list.d/debian-src.sources
+    [ -f "$src_list" ] || sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    src_list=/etc/apt/sources.list.d/debian-src.list
+    [ -f "$src_list" ] || sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
       | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
   fi
   "${sudo_cmd[@]}" apt-get update -q
