@@ -15,6 +15,8 @@ if [ -f "$stamp" ]; then
   echo "build-deps: cached prefix $KOV_DEPS_PREFIX is current"
   exit 0
 fi
+# --check: only say (by the exit status) whether the cached prefix is current.
+[ "${1:-}" = --check ] && exit 1
 
 cross=i686-w64-mingw32
 jobs="$(nproc)"

@@ -24,6 +24,19 @@ packages=(
   dpkg-dev
 )
 
+# Source packages: the Windows builds of libcrypto and FreeImage start from them.
+enable_source_packages() {
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    local list=/etc/apt/sources.list.d/debian-src.sources
+    [ -f "$list" ] || sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | "${sudo_cmd[@]}" tee "$list" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    local list=/etc/apt/sources.list.d/debian-src.list
+    [ -f "$list" ] || sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
+      | "${sudo_cmd[@]}" tee "$list" >/dev/null
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   arch_p="$p"
@@ -38,20 +51,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi
-  # Source packages: the Windows builds of libcrypto and FreeImage start from them.
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    src_list=/etc/apt/sources.list.d/debian-src.sources
-    [ -f "$src_list" ] || sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
-  elif [ -f /etc/apt/sources.list ]; then
-    src_list=/etc/apt/sources.list.d/debian-src.list
-    [ -f "$src_list" ] || sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
-      | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
-  fi
+  enable_source_packages
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 else
   echo "setup: all packages present"
 fi
 
-"$here/build-deps.sh"
+if ! "$here/build-deps.sh" --check; then
+  if ! apt-cache showsrc freeimage >/dev/null 2>&1 || [ -z "$(apt-cache showsrc freeimage 2>/dev/null)" ]; then
+    enable_source_packages
+    "${sudo_cmd[@]}" apt-get update -q
+  fi
+  "$here/build-deps.sh"
+fi
