@@ -1,31 +1,12 @@
 #include "e2e_support.h"
 
-#include <cstdio>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
+
+#include "package/text_conversion.h"
 
 namespace kov::e2e {
 namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(length, L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-void removeTree(const std::wstring& directory) {
-  for (const std::wstring& name : listDirectory(directory, L"*")) {
-    const std::wstring path = directory + L"\\" + name;
-    if (::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      removeTree(path);
-    } else {
-      ::DeleteFileW(path.c_str());
-    }
-  }
-  ::RemoveDirectoryW(directory.c_str());
-}
 
 struct WindowSearch {
   DWORD processId;
@@ -81,61 +62,12 @@ BOOL CALLBACK findDialog(HWND window, LPARAM parameter) {
 }  // namespace
 
 std::wstring windowsPath(const std::string& unixPath) {
-  std::wstring path = L"Z:" + widen(unixPath);
+  const std::optional<std::u16string> wide = utf8ToUtf16(unixPath);
+  std::wstring path = L"Z:" + (wide ? std::wstring(wide->begin(), wide->end()) : std::wstring());
   for (wchar_t& c : path) {
     if (c == L'/') c = L'\\';
   }
   return path;
-}
-
-TempDirectory::TempDirectory() {
-  wchar_t temp[MAX_PATH + 1] = {};
-  ::GetTempPathW(MAX_PATH, temp);
-  static std::atomic<unsigned> counter{0};
-  for (;;) {
-    wchar_t name[64];
-    std::swprintf(name, 64, L"kov-e2e-%lu-%u", ::GetCurrentProcessId(), counter++);
-    path_ = std::wstring(temp) + name;
-    if (::CreateDirectoryW(path_.c_str(), nullptr)) break;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot create a temporary directory");
-  }
-}
-
-TempDirectory::~TempDirectory() { removeTree(path_); }
-
-void writeTextFile(const std::wstring& path, const std::string& utf8) {
-  writeBinaryFile(path, std::vector<unsigned char>(utf8.begin(), utf8.end()));
-}
-
-void writeBinaryFile(const std::wstring& path, const std::vector<unsigned char>& bytes) {
-  FILE* file = _wfopen(path.c_str(), L"wb");
-  if (!file) throw std::runtime_error("cannot write a test file");
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
-
-std::vector<unsigned char> readBinaryFile(const std::wstring& path) {
-  std::vector<unsigned char> bytes;
-  FILE* file = _wfopen(path.c_str(), L"rb");
-  if (!file) return bytes;
-  unsigned char buffer[65536];
-  size_t read;
-  while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + read);
-  std::fclose(file);
-  return bytes;
-}
-
-std::vector<std::wstring> listDirectory(const std::wstring& directory, const std::wstring& pattern) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = ::FindFirstFileW((directory + L"\\" + pattern).c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(find, &entry));
-  ::FindClose(find);
-  return names;
 }
 
 ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& options) {

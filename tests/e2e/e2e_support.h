@@ -10,27 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "temp_directory.h"
+
 namespace kov::e2e {
 
 // A Unix path of the build tree as Wine's drive Z: sees it.
 std::wstring windowsPath(const std::string& unixPath);
 
-// A fresh directory under the test's temporary folder, removed with its content on destruction.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  const std::wstring& path() const { return path_; }
-  std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
-
- private:
-  std::wstring path_;
-};
-
-void writeTextFile(const std::wstring& path, const std::string& utf8);
-void writeBinaryFile(const std::wstring& path, const std::vector<unsigned char>& bytes);
-std::vector<unsigned char> readBinaryFile(const std::wstring& path);
-std::vector<std::wstring> listDirectory(const std::wstring& directory, const std::wstring& pattern);
+using test::listDirectory;
+using test::readBinaryFile;
+using test::TempDirectory;
+using test::writeBinaryFile;
+using test::writeTextFile;
 
 struct ProcessResult {
   DWORD exitCode = 0;

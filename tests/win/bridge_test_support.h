@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "temp_directory.h"
 #include "bridge/bridge_registry.h"
 #include "bridge/command_decoding.h"
 #include "bridge/command_encoding.h"
@@ -32,33 +33,7 @@ inline std::wstring pluginFile(const std::wstring& name) {
 // An empty folder of its own under the temporary directory, removed with what it holds.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    static std::atomic<int> counter{0};
-    path_ = std::wstring(temp) + L"kov-bridge-test-" + std::to_wstring(::GetCurrentProcessId()) +
-            L"-" + std::to_wstring(counter++) + L"\\";
-    ::CreateDirectoryW(path_.c_str(), nullptr);
-  }
-  ~ScratchFolder() {
-    WIN32_FIND_DATAW entry{};
-    HANDLE find = ::FindFirstFileW((path_ + L"*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          ::RemoveDirectoryW((path_ + name).c_str());
-        } else {
-          ::DeleteFileW((path_ + name).c_str());
-        }
-      } while (::FindNextFileW(find, &entry));
-      ::FindClose(find);
-    }
-    ::RemoveDirectoryW(path_.c_str());
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ScratchFolder() : folder_(L"kov-bridge-test"), path_(folder_.path() + L"\\") {}
 
   // With a trailing backslash.
   const std::wstring& path() const { return path_; }
@@ -70,30 +45,14 @@ class ScratchFolder {
   }
 
   bool writeFile(const std::wstring& name, const std::string& content) {
-    HANDLE file = ::CreateFileW((path_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
-                                nullptr) &&
-                    written == content.size();
-    ::CloseHandle(file);
-    return ok;
+    return writeTextFile(path_ + name, content);
   }
 
   // The names FindFirstFileW lists for "*.kvx", in its order.
-  std::vector<std::wstring> listing() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry{};
-    HANDLE find = ::FindFirstFileW((path_ + L"*.kvx").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.emplace_back(entry.cFileName);
-    while (::FindNextFileW(find, &entry));
-    ::FindClose(find);
-    return names;
-  }
+  std::vector<std::wstring> listing() const { return listDirectory(folder_.path(), L"*.kvx"); }
 
  private:
+  TempDirectory folder_;
   std::wstring path_;
 };
 
