@@ -45,7 +45,6 @@ Application& Application::instance() {
 }
 
 Application::Application() {
-  taskbarList_ = nullptr;
   if (SUCCEEDED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
                                    reinterpret_cast<void**>(taskbarList_.GetAddressOf())))) {
     taskbarList_->HrInit();
@@ -89,15 +88,10 @@ bool Application::createMenuBars() {
 bool Application::registerBuiltInModules() {
   // Registration order: Application, Kiosk (kiosk titles), Library, Screensaver (screen-saver
   // titles), Timer. The first registration of a name wins, so a loaded module can replace one.
-  std::vector<KvxModule*> modules;
-  modules.push_back(new modules::LibraryModule(project_));
+  builtInModules_.emplace_back(new modules::LibraryModule(project_), destroyModule);
   auto& registry = bridge::BridgeRegistry::instance();
-  for (std::size_t i = 0; i < modules.size(); ++i) {
-    builtInModules_.emplace_back(modules[i], destroyModule);
-    if (!registry.initialiseAndRegister(modules[i])) {
-      for (std::size_t j = i + 1; j < modules.size(); ++j) builtInModules_.emplace_back(modules[j], destroyModule);
-      return false;
-    }
+  for (const auto& module : builtInModules_) {
+    if (!registry.initialiseAndRegister(module.get())) return false;
   }
   return true;
 }
