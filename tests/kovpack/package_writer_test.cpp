@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "inspect_command.h"
+#include "report_command.h"
 #include "package/blob_packing.h"
 #include "test_support.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "build_command.h"
-#include "inspect_command.h"
+#include "report_command.h"
 #include "platform.h"
 #include "settings_command.h"
 #include "tool_error.h"

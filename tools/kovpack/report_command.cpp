@@ -1,4 +1,4 @@
-#include "inspect_command.h"
+#include "report_command.h"
 
 #include <cerrno>
 #include <cstring>
