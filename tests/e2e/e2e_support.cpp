@@ -72,7 +72,9 @@ std::wstring windowsPath(const std::string& unixPath) {
 
 ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& options) {
   ProcessResult result;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof inherit;
+  inherit.bInheritHandle = TRUE;
   HANDLE readPipe = nullptr;
   HANDLE writePipe = nullptr;
   ::CreatePipe(&readPipe, &writePipe, &inherit, 0);
@@ -88,7 +90,8 @@ ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& opti
     ::SetEnvironmentVariableW(L"TEMP", options.tempDirectory.c_str());
   }
 
-  STARTUPINFOW startup = {sizeof startup};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writePipe;
   startup.hStdError = writePipe;
