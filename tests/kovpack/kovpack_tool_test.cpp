@@ -353,6 +353,12 @@ TEST_F(KovpackToolTest, SettingsAreTheBuildSettings) {
                          {"keyText", format::kProtectedKeyText},
                          {"iv", iv}};
   expectSameJson(expected, json::parse(run.out), "settings --json");
+  // The same values as configured in CMake, not only as the generated header spells them.
+  const json printed = json::parse(run.out);
+  EXPECT_EQ(printed["iv"], KOV_CONFIGURED_IV);
+  EXPECT_EQ(printed["keyText"], KOV_CONFIGURED_KEY_TEXT);
+  EXPECT_EQ(printed["step"], KOV_CONFIGURED_STEP);
+  EXPECT_EQ(printed["blobOffsets"]["files"], KOV_CONFIGURED_FILES_OFFSET);
 }
 
 TEST_F(KovpackToolTest, ExecutableHoldsNoStartMarker) {
