@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "dialog_search.h"
 #include "package/text_conversion.h"
 
 namespace kov::e2e {
@@ -22,41 +23,6 @@ BOOL CALLBACK findVisibleWindowOfProcess(HWND window, LPARAM parameter) {
     return FALSE;
   }
   return TRUE;
-}
-
-std::wstring windowText(HWND window) {
-  wchar_t text[512] = {};
-  ::GetWindowTextW(window, text, 512);
-  return text;
-}
-
-struct DialogSearch {
-  const std::wstring* caption;
-  const std::wstring* childText;
-  HWND found;
-};
-
-BOOL CALLBACK findChildWithText(HWND child, LPARAM parameter) {
-  auto* search = reinterpret_cast<DialogSearch*>(parameter);
-  if (windowText(child) == *search->childText) {
-    search->found = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK findDialog(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<DialogSearch*>(parameter);
-  wchar_t className[64] = {};
-  ::GetClassNameW(window, className, 64);
-  if (std::wstring(className) != L"#32770" || windowText(window) != *search->caption) return TRUE;
-  if (!search->childText->empty()) {
-    DialogSearch childSearch{search->caption, search->childText, nullptr};
-    ::EnumChildWindows(window, findChildWithText, reinterpret_cast<LPARAM>(&childSearch));
-    if (!childSearch.found) return TRUE;
-  }
-  search->found = window;
-  return FALSE;
 }
 
 }  // namespace
@@ -137,11 +103,12 @@ ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& opti
 }
 
 HWND waitForDialog(const std::wstring& caption, const std::wstring& childText, std::chrono::milliseconds timeout) {
+  test::DialogQuery query;
+  query.caption = caption.c_str();
+  query.childText = childText.empty() ? nullptr : childText.c_str();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    DialogSearch search{&caption, &childText, nullptr};
-    ::EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
-    if (search.found) return search.found;
+    if (HWND found = test::findDialog(query)) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return nullptr;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "dialog_search.h"
 #include "temp_directory.h"
 #include "bridge/bridge_registry.h"
 #include "bridge/command_decoding.h"
@@ -109,33 +110,13 @@ class BoxWatcher {
     }
   }
 
-  // A dialog-class top-level window of this process with the caption (any caption when null).
-  // Test programs run in parallel, so boxes of other processes are never touched.
-  struct DialogSearch {
-    const wchar_t* caption;
-    HWND found;
-  };
-
-  static BOOL CALLBACK matchOwnDialog(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<DialogSearch*>(parameter);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    wchar_t className[16] = {};
-    ::GetClassNameW(window, className, 16);
-    if (process != ::GetCurrentProcessId() || std::wstring(className) != L"#32770") return TRUE;
-    if (search->caption != nullptr) {
-      wchar_t text[256] = {};
-      ::GetWindowTextW(window, text, 256);
-      if (std::wstring(text) != search->caption) return TRUE;
-    }
-    search->found = window;
-    return FALSE;
-  }
-
+  // A dialog box of this process with the caption (any caption when null). Test programs run in
+  // parallel, so boxes of other processes are never touched.
   static HWND findOwnDialog(const wchar_t* caption) {
-    DialogSearch search{caption, nullptr};
-    ::EnumWindows(matchOwnDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    DialogQuery query;
+    query.caption = caption;
+    query.processId = ::GetCurrentProcessId();
+    return findDialog(query);
   }
 
   // Until the box is its thread's active window (at most a second), then a little longer for
