@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "connection_enumerators.h"
-#include "flash_interface.h"
+#include "win/flash_interface.h"
 
 namespace kov::control {
 

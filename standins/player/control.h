@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "connection_point.h"
-#include "flash_interface.h"
+#include "win/flash_interface.h"
 #include "player/player.h"
 #include "trace_log.h"
 #include "win/com_ptr.h"

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "flash_interface.h"
+#include "win/flash_interface.h"
 
 namespace kov::control {
 

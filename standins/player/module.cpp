@@ -4,7 +4,7 @@
 #include <objbase.h>
 
 #include "class_factory.h"
-#include "flash_interface.h"
+#include "win/flash_interface.h"
 
 namespace kov::control {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "flash_interface.h"
+#include "win/flash_interface.h"
 #include "win/com_ptr.h"
 
 namespace kov::test {

@@ -17,7 +17,7 @@
 #include "win/com_ptr.h"
 
 #ifdef KOV_PLAYER_CONTROL_DLL
-#include "flash_interface.h"
+#include "win/flash_interface.h"
 #endif
 
 namespace kov::player {
