@@ -218,6 +218,72 @@ struct StringArgument {
   const Char* text;
   DWORD unused;
 };
+// Method blocks of the player messages, field by field as the message table lays them out.
+struct ZoomRectBlock {
+  LONG left, top, right, bottom;
+  HRESULT result;
+};
+struct PanBlock {
+  LONG x, y, mode;
+  HRESULT result;
+};
+struct FrameLoadedBlock {
+  LONG frame;
+  LONG loaded;  // VARIANT_BOOL widened to 32 bits
+  HRESULT result;
+};
+template <typename Char>
+struct LoadMovieBlock {
+  LONG layer;
+  StringArgument<Char> url;
+  HRESULT result;
+};
+template <typename Char>
+struct TargetBlock {  // TPlay, TStopPlay
+  StringArgument<Char> target;
+  HRESULT result;
+};
+template <typename Char>
+struct TargetValueBlock {  // TGotoFrame, TCallFrame (input); TCurrentFrame (output)
+  StringArgument<Char> target;
+  LONG value;
+  HRESULT result;
+};
+template <typename Char>
+struct TwoStringBlock {  // TGotoLabel, TCallLabel, SetVariable
+  StringArgument<Char> first;
+  StringArgument<Char> second;
+  HRESULT result;
+};
+template <typename Char>
+struct NamedTextOutBlock {  // TCurrentLabel, GetVariable: the G-block fields after the name
+  StringArgument<Char> name;
+  Char* buffer;
+  LONG length;
+  HRESULT result;
+};
+template <typename Char>
+struct SetPropertyBlock {
+  StringArgument<Char> target;
+  LONG property;
+  StringArgument<Char> value;
+  HRESULT result;
+};
+template <typename Char>
+struct GetPropertyBlock {
+  StringArgument<Char> target;
+  LONG property;
+  Char* buffer;
+  LONG length;
+  HRESULT result;
+};
+template <typename Char>
+struct PropertyNumberBlock {  // TSetPropertyNum (input); TGetPropertyNum, TGetPropertyAsNumber (output)
+  StringArgument<Char> target;
+  LONG property;
+  double value;
+  HRESULT result;
+};
 #pragma pack(pop)
 
 // Resource request block of the load-external-resource registered message.
