@@ -5,12 +5,21 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <cstdint>
+
+#include "win/scoped_handle.h"
+
 namespace kov::player {
 
 class ControlNotifications;
 
 class WindowlessPainter {
  public:
+  // Signature of user32's UpdateLayeredWindow.
+  using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
+                                                   BLENDFUNCTION*, DWORD);
+
+  // Looks up UpdateLayeredWindow in user32.dll; without it top-level hosts paint opaque.
   WindowlessPainter();
   ~WindowlessPainter();
   WindowlessPainter(const WindowlessPainter&) = delete;
@@ -23,6 +32,30 @@ class WindowlessPainter {
   HBITMAP snapshot(HWND host, IViewObject* view);
   // DEF_MSG_GET_FRAME_BITMAP of a windowed host: its player window painted into a new bitmap.
   static HBITMAP snapshotWindowed(HWND host);
+
+ private:
+  // A 32-bit bottom-up DIB section and its pixels.
+  struct FrameImage {
+    win::ScopedGdiObject bitmap;
+    std::uint32_t* bits = nullptr;
+    explicit operator bool() const { return bits != nullptr; }
+  };
+  static FrameImage createFrameImage(int width, int height);
+
+  // The cached images for a client of `width` x `height`: all three when `layered`, else the
+  // output image only. Sizes differing from the cached one drop every image first; any failed
+  // creation leaves the cache empty and answers false.
+  bool prepareFrameCache(int width, int height, bool layered);
+  void dropFrameCache();
+
+  LRESULT paintChild(HWND host, IViewObject* view, const RECT& position, ControlNotifications& notifications);
+  LRESULT paintOpaqueTopLevel(HWND host, IViewObject* view, const RECT& position,
+                              ControlNotifications& notifications);
+  LRESULT paintLayered(HWND host, IViewObject* view, BYTE opacity, ControlNotifications& notifications);
+
+  UpdateLayeredWindowFunction updateLayeredWindow_ = nullptr;
+  int cacheWidth_ = 0, cacheHeight_ = 0;
+  FrameImage output_, white_, black_;
 };
 
 }  // namespace kov::player

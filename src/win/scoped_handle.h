@@ -89,6 +89,14 @@ struct GdiObjectTraits {
   static void close(Handle h) { ::DeleteObject(h); }
 };
 
+// Memory and device contexts made with CreateCompatibleDC or CreateDC (not GetDC's).
+struct DcTraits {
+  using Handle = HDC;
+  static Handle invalid() { return nullptr; }
+  static bool isValid(Handle h) { return h != nullptr; }
+  static void close(Handle h) { ::DeleteDC(h); }
+};
+
 struct WindowsHookTraits {
   using Handle = HHOOK;
   static Handle invalid() { return nullptr; }
@@ -110,8 +118,25 @@ using ScopedModule = ScopedHandle<ModuleTraits>;
 using ScopedMenu = ScopedHandle<MenuTraits>;
 using ScopedIcon = ScopedHandle<IconTraits>;
 using ScopedGdiObject = ScopedHandle<GdiObjectTraits>;
+using ScopedDc = ScopedHandle<DcTraits>;
 using ScopedHook = ScopedHandle<WindowsHookTraits>;
 using ScopedWindow = ScopedHandle<WindowTraits>;
+
+// An object selected into a DC for the owner's lifetime; the previous one is selected back.
+class ScopedSelection {
+ public:
+  ScopedSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(dc && object ? ::SelectObject(dc, object) : nullptr) {}
+  ~ScopedSelection() {
+    if (previous_ && previous_ != HGDI_ERROR) ::SelectObject(dc_, previous_);
+  }
+  ScopedSelection(const ScopedSelection&) = delete;
+  ScopedSelection& operator=(const ScopedSelection&) = delete;
+  bool selected() const { return previous_ != nullptr && previous_ != HGDI_ERROR; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
 
 // COM initialisation of the calling thread for the owner's lifetime.
 class ScopedComInit {

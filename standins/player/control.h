@@ -256,7 +256,8 @@ class Control final : public IShockwaveFlash,
   // --- Window side (the control's windows call these) ---
   void onTimer();
   void onLoadNotification(uint32_t loadId);
-  void onPaint(HWND window);
+  // WM_PAINT; a non-null `into` (the message's wParam) is a DC to paint into instead of the window.
+  void onPaint(HWND window, HDC into);
   void onSize(int width, int height);
   // Mouse and keyboard messages in the control's coordinates; returns true when handled.
   bool onInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);

@@ -93,7 +93,13 @@ void Control::invalidateView() {
   if (viewSink_) viewSink_->OnViewChange(DVASPECT_CONTENT, -1);
 }
 
-void Control::onPaint(HWND window) {
+void Control::onPaint(HWND window, HDC into) {
+  if (into) {
+    RECT client;
+    ::GetClientRect(window, &client);
+    render(into, client, true);
+    return;
+  }
   PAINTSTRUCT paint;
   HDC dc = ::BeginPaint(window, &paint);
   RECT client;

@@ -27,7 +27,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lP
       control->onLoadNotification(static_cast<uint32_t>(wParam));
       return 0;
     case WM_PAINT:
-      control->onPaint(window);
+      control->onPaint(window, reinterpret_cast<HDC>(wParam));
       return 0;
     case WM_ERASEBKGND:
       return 1;
