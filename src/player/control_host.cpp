@@ -64,6 +64,7 @@ ControlHost::~ControlHost() = default;
 // --- Creation ---
 
 LRESULT ControlHost::create(const CREATESTRUCTW& create) {
+  if (unknown_ || destroying_) return unknown_ ? 1 : 0;  // a repeated WM_CREATE makes no second control
   transparent_ = (create.dwExStyle & WS_EX_LAYERED) != 0 || (create.style & kHostStyleTransparent) != 0;
 
   auto getClassObject =

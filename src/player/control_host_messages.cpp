@@ -161,8 +161,8 @@ bool ControlHost::handleHostMessage(UINT message, LPARAM lParam, LRESULT& result
     case DEF_MSG_GET_FRAME_BITMAP: {
       auto* out = reinterpret_cast<HBITMAP*>(lParam);
       if (out == nullptr) return true;
-      *out = windowless_ ? (view_ ? painter_.snapshot(window_, view_.Get()) : nullptr)
-                         : WindowlessPainter::snapshotWindowed(window_);
+      *out = transparent_ ? (view_ ? painter_.snapshot(window_, view_.Get()) : nullptr)
+                          : WindowlessPainter::snapshotWindowed(window_);
       result = *out != nullptr;
       return true;
     }

@@ -195,6 +195,63 @@ TEST_F(ControlHostTest, OpacityIsStoredAsOneByte) {
   }
 }
 
+TEST_F(ControlHostTest, ResizingTheHostMovesTheControlWithIt) {
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "windowless" : "windowed");
+    HostOptions options;
+    if (transparent) options.style |= protocol::kHostStyleTransparent;
+    HostWindow window(options);
+    ASSERT_TRUE(window.control());
+    window.notifications().clear();
+    ::SetWindowPos(window.host(), nullptr, 0, 0, 120, 90, SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpFor(50);
+    if (!transparent) {
+      RECT client = {};
+      ::GetClientRect(::GetWindow(window.host(), GW_CHILD), &client);
+      EXPECT_EQ(client.right, 120);
+      EXPECT_EQ(client.bottom, 90);
+    } else {
+      // The windowless control invalidates its new rectangle through the site.
+      bool updated = false;
+      for (const Notification& n : window.notifications()) {
+        if (n.code == protocol::DEF_NOTIFY_UPDATE_RECT && n.rect.right == 120 && n.rect.bottom == 90) updated = true;
+      }
+      EXPECT_TRUE(updated);
+    }
+  }
+}
+
+TEST_F(ControlHostTest, KeysReachAFocusedWindowlessMovieAndTheMenuKeyOnlyWithTheContextMenuFlag) {
+  HostOptions options;
+  options.style |= protocol::kHostStyleTransparent;
+  HostWindow window(options);
+  MovieSource source;
+  source.script =
+      "var keys = new Object();\n"
+      "keys.onKeyDown = function() { fscommand('key', String(Key.getCode())); };\n"
+      "Key.addListener(keys);\n";
+  ASSERT_TRUE(window.playFile(compileMovie(source)));
+  const auto keysSeen = [&] {
+    std::vector<std::wstring> keys;
+    for (const Notification& n : window.notifications()) {
+      if (n.code == protocol::DEF_NOTIFY_FSCOMMAND_W && n.text == L"key") keys.push_back(n.text2);
+    }
+    return keys;
+  };
+  const auto press = [&](WPARAM key) {
+    ::SendMessageW(window.host(), WM_KEYDOWN, key, 1);
+    ::SendMessageW(window.host(), WM_KEYUP, key, 0xC0000001);
+  };
+  press('A');
+  EXPECT_TRUE(keysSeen().empty()) << "before the host has the focus";
+  ::SendMessageW(window.host(), WM_SETFOCUS, 0, 0);
+  press('A');
+  press(VK_APPS);
+  ::SendMessageW(window.host(), protocol::DEF_MSG_PUT_CONTEXT_MENU, 0, 1);
+  press(VK_APPS);
+  EXPECT_EQ(keysSeen(), (std::vector<std::wstring>{L"65", L"93"}));
+}
+
 // --- Notifications ---
 
 // Raises an event on the host's sink as the control would.
