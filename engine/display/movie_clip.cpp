@@ -46,9 +46,19 @@ MovieClip::MovieClip(std::shared_ptr<MovieDefinition> definition, uint16_t chara
 
 MovieClip::~MovieClip() = default;
 
+bool MovieClip::stillLoading() const {
+  return timeline_ && definition_ && definition_->movie && definition_->movie->loading &&
+         timeline_ == &definition_->movie->timeline;
+}
+
 uint32_t MovieClip::totalFrames() const {
-  if (!timeline_ || timeline_->frames.empty()) return 1;
-  return static_cast<uint32_t>(timeline_->frames.size());
+  uint32_t loaded = timeline_ ? static_cast<uint32_t>(timeline_->frames.size()) : 0;
+  if (stillLoading()) return std::max({loaded, timeline_->declaredFrameCount, 1u});
+  return std::max(loaded, 1u);
+}
+
+uint32_t MovieClip::framesLoaded() const {
+  return stillLoading() ? static_cast<uint32_t>(timeline_->frames.size()) : totalFrames();
 }
 
 void MovieClip::placed(Stage& stage) {
@@ -73,10 +83,13 @@ void MovieClip::unload(Stage& stage) {
 
 void MovieClip::advance(Stage& stage) {
   if (!playing_ || removed_) return;
-  uint32_t total = totalFrames();
-  if (total <= 1) return;
   uint32_t next = currentFrame_ + 1;
-  if (next >= total) {
+  if (stillLoading()) {
+    if (next >= timeline_->frames.size()) return;
+  } else if (totalFrames() <= 1) {
+    return;
+  }
+  if (next >= totalFrames()) {
     gotoFrame(stage, 0, true);
     return;
   }
@@ -88,8 +101,8 @@ void MovieClip::advance(Stage& stage) {
 bool MovieClip::gotoFrame(Stage& stage, uint32_t frame, bool thenPlay) {
   playing_ = thenPlay;
   if (!timeline_ || timeline_->frames.empty()) return false;
-  uint32_t total = totalFrames();
-  if (frame >= total) frame = total - 1;
+  uint32_t loaded = static_cast<uint32_t>(timeline_->frames.size());
+  if (frame >= loaded) frame = loaded - 1;
   if (frame == currentFrame_) return true;
   if (frame == currentFrame_ + 1) {
     currentFrame_ = frame;

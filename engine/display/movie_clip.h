@@ -25,8 +25,11 @@ class MovieClip : public DisplayObject {
 
   // ---- Timeline ----
   uint32_t currentFrame() const { return currentFrame_; }  // zero-based
+  // While the movie's bytes still arrive, a root timeline has the frame count of the file's
+  // header and the frames loaded so far; it waits on its last loaded frame for the next.
   uint32_t totalFrames() const;
-  uint32_t framesLoaded() const { return totalFrames(); }
+  uint32_t framesLoaded() const;
+  bool stillLoading() const;
   bool playing() const { return playing_; }
   void play() { playing_ = true; }
   void stop() { playing_ = false; }
@@ -77,8 +80,6 @@ class MovieClip : public DisplayObject {
   std::optional<bool> tabEnabled;
   // The level this clip is the root of, or -1.
   int level = -1;
-  // Bytes of the loaded movie (for getBytesLoaded/getBytesTotal).
-  uint32_t bytesTotal = 0;
 
   swf::Rect localBounds() const override;
   bool hitTestLocal(Point p, bool shapeExact) const override;

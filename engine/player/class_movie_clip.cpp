@@ -314,12 +314,16 @@ Value mcUnloadMovie(NativeCall& c) {
   return {};
 }
 
+Value mcGetBytesLoaded(NativeCall& c) {
+  MovieClip* m = thisClip(c);
+  if (!m) return {};
+  return Value::number(m->definition() ? m->definition()->bytesLoaded : 0);
+}
+
 Value mcGetBytesTotal(NativeCall& c) {
   MovieClip* m = thisClip(c);
   if (!m) return {};
-  MovieClip* root = m;
-  while (root->parent() && root->bytesTotal == 0) root = root->parent();
-  return Value::number(root->bytesTotal);
+  return Value::number(m->definition() ? m->definition()->bytesTotal : 0);
 }
 
 Value mcGetSwfVersion(NativeCall& c) {
@@ -517,7 +521,7 @@ const avm1::NativeMethod kMethods[] = {
     {"loadMovie", mcLoadMovie},
     {"loadVariables", mcLoadVariables},
     {"unloadMovie", mcUnloadMovie},
-    {"getBytesLoaded", mcGetBytesTotal},
+    {"getBytesLoaded", mcGetBytesLoaded},
     {"getBytesTotal", mcGetBytesTotal},
     {"getSWFVersion", mcGetSwfVersion},
     {"setMask", mcSetMask},

@@ -131,20 +131,35 @@ render::TextLayouter& Player::Impl::text() {
 
 void Player::Impl::reportError(const std::string& message) { host.error(message); }
 
-bool Player::Impl::loadInto(const std::vector<uint8_t>& bytes, const std::string& url, int level,
-                            display::DisplayObject* clip) {
-  swf::LoadResult result = swf::readMovie(bytes.data(), bytes.size());
-  if (!result.movie) {
-    lastError = result.error.empty() ? "not a movie" : result.error;
-    reportError("cannot load " + (url.empty() ? std::string("movie") : url) + ": " + lastError);
-    return false;
+namespace {
+
+bool isMovieLoad(const PendingLoad& load) {
+  return load.kind == PendingLoad::Kind::Level || load.kind == PendingLoad::Kind::Clip;
+}
+
+uint32_t clampBytes(uint64_t n) { return static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX)); }
+
+// Byte counts of a definition: the file length in the header is the total; a movie read to
+// its End counts as wholly loaded.
+void updateByteCounts(display::MovieDefinition& def, const swf::MovieStream& stream) {
+  uint64_t loaded = stream.bytesLoaded();
+  uint64_t total = std::max<uint64_t>(def.movie->header.fileLength, loaded);
+  if (!def.movie->loading && !def.movie->partial && stream.error().empty()) loaded = total;
+  def.bytesLoaded = clampBytes(loaded);
+  def.bytesTotal = clampBytes(total);
+}
+
+}  // namespace
+
+bool Player::Impl::startMovie(uint32_t id, const PendingLoad& load,
+                              std::shared_ptr<display::MovieDefinition> def) {
+  std::shared_ptr<display::DisplayObject> clip;
+  int level = load.level;
+  if (load.kind == PendingLoad::Kind::Clip) {
+    clip = load.clip.lock();
+    if (!clip || clip->removed()) return false;
   }
   lastError.clear();
-  auto def = std::make_shared<display::MovieDefinition>();
-  def->movie = result.movie;
-  def->url = url;
-  if (result.movie->partial) reportError("movie " + url + " is incomplete: " + result.movie->partialReason);
-
   if (clip && clip->parent()) {
     // loadMovie into a clip: a new root timeline of the loaded movie takes its place.
     display::MovieClip* parent = clip->parent();
@@ -153,13 +168,19 @@ bool Player::Impl::loadInto(const std::vector<uint8_t>& bytes, const std::string
     replacement->setMatrix(clip->matrix());
     replacement->setColorTransform(clip->colorTransform());
     replacement->releaseFromTimeline();
-    replacement->bytesTotal = static_cast<uint32_t>(bytes.size());
     parent->addChild(stage, clip->depth(), replacement);
     runQueue();
     return true;
   }
   if (clip && clip->asClip() && clip->asClip()->level >= 0) level = clip->asClip()->level;
+  // An older load of the same level that has not started yet would replace this movie later.
+  for (auto it = pendingLoads.begin(); it != pendingLoads.end();) {
+    bool older = it->first < id && isMovieLoad(it->second) && !it->second.definition &&
+                 it->second.kind == PendingLoad::Kind::Level && it->second.level == level;
+    it = older ? pendingLoads.erase(it) : std::next(it);
+  }
 
+  const swf::Movie& movie = *def->movie;
   if (level == 0) {
     stage.unloadAll();
     runQueue();
@@ -170,19 +191,81 @@ bool Player::Impl::loadInto(const std::vector<uint8_t>& bytes, const std::string
     textLayouter.reset();
     zoomRect.reset();
     level0 = def;
-    background = result.movie->backgroundColor;
-    double rate = result.movie->header.frameRate;
+    background = movie.backgroundColor;
+    double rate = movie.header.frameRate;
     rate = std::clamp(rate, kMinFrameRate, kMaxFrameRate);
     frameMs = 1000.0 / rate;
     timeMs = 0;
     nextFrameMs = frameMs;
-    scripts = makeScripts(*this, result.movie->header.version);
+    scripts = makeScripts(*this, movie.header.version);
   }
   auto root = stage.loadLevel(level, def);
-  root->bytesTotal = static_cast<uint32_t>(bytes.size());
   if (level == 0 && scripts && !flashVars.empty()) scripts->setClipVariables(*root, toUtf8(flashVars));
   runQueue();
   return true;
+}
+
+Player::LoadProgress Player::Impl::advanceMovieLoad(uint32_t id) {
+  Player::LoadProgress progress;
+  auto it = pendingLoads.find(id);
+  if (it == pendingLoads.end()) return progress;
+  std::shared_ptr<swf::MovieStream> stream = it->second.stream;
+  std::string url = it->second.url;
+  if (!it->second.definition && !stream->error().empty()) {
+    pendingLoads.erase(it);
+    lastError = stream->error();
+    reportError("cannot load " + (url.empty() ? std::string("movie") : url) + ": " + lastError);
+    progress.finished = true;
+    return progress;
+  }
+  std::shared_ptr<swf::Movie> movie = stream->movie();
+  if (!it->second.definition && movie && (!movie->timeline.frames.empty() || stream->ended())) {
+    auto def = std::make_shared<display::MovieDefinition>();
+    def->movie = movie;
+    def->url = url;
+    updateByteCounts(*def, *stream);
+    it->second.definition = def;
+    PendingLoad load = it->second;
+    bool started = startMovie(id, load, def);
+    it = pendingLoads.find(id);
+    if (!started && it != pendingLoads.end()) pendingLoads.erase(it);
+    if (!started || it == pendingLoads.end()) {
+      progress.started = started;
+      progress.finished = true;
+      return progress;
+    }
+  }
+  progress.accepted = true;
+  progress.started = it->second.definition != nullptr;
+  if (movie) progress.framesLoaded = clampBytes(movie->timeline.frames.size());
+  progress.bytesLoaded = clampBytes(stream->bytesLoaded());
+  progress.bytesTotal = movie ? std::max(movie->header.fileLength, progress.bytesLoaded) : 0;
+  if (auto& def = it->second.definition) {
+    updateByteCounts(*def, *stream);
+    progress.bytesLoaded = def->bytesLoaded;
+    progress.bytesTotal = def->bytesTotal;
+  }
+  return progress;
+}
+
+void Player::Impl::finishDataLoad(uint32_t requestId, PendingLoad load, bool ok) {
+  if (load.kind == PendingLoad::Kind::Library) {
+    if (scripts)
+      scripts->deliverLoad(requestId, ok ? std::optional<std::vector<uint8_t>>(std::move(load.bytes)) : std::nullopt);
+    runQueue();
+    return;
+  }
+  if (!ok) {
+    lastError = "cannot load " + load.url;
+    reportError(lastError);
+    return;
+  }
+  auto clip = load.clip.lock();
+  if (clip && !clip->removed() && clip->asClip() && scripts) {
+    scripts->setClipVariables(*clip->asClip(), std::string(load.bytes.begin(), load.bytes.end()));
+    stage.queueEvent(*clip, display::EventData);
+    runQueue();
+  }
 }
 
 uint32_t Player::Impl::requestLoad(PendingLoad load, const std::string& url,
@@ -190,6 +273,7 @@ uint32_t Player::Impl::requestLoad(PendingLoad load, const std::string& url,
   uint32_t id = nextRequestId++;
   std::string resolved = resolveUrl(url);
   load.url = resolved;
+  if (isMovieLoad(load)) load.stream = std::make_shared<swf::MovieStream>();
   pendingLoads[id] = std::move(load);
   host.loadUrl(id, resolved, post);
   return id;
@@ -399,8 +483,9 @@ Player::Player(Host& host) : impl_(std::make_unique<Impl>(host)) {}
 Player::~Player() = default;
 
 bool Player::loadMovie(const std::vector<uint8_t>& bytes, const std::string& url, int level) {
-  if (level < 0) level = 0;
-  return impl_->loadInto(bytes, url, level, nullptr);
+  uint32_t id = beginLoad(url, level);
+  appendLoad(id, bytes.data(), bytes.size());
+  return finishLoad(id, true).started;
 }
 
 void Player::loadMovieUrl(const std::string& url, int level) {
@@ -410,36 +495,73 @@ void Player::loadMovieUrl(const std::string& url, int level) {
 }
 
 void Player::completeLoad(uint32_t requestId, std::optional<std::vector<uint8_t>> bytes) {
-  auto it = impl_->pendingLoads.find(requestId);
-  if (it == impl_->pendingLoads.end()) return;
-  PendingLoad load = std::move(it->second);
+  if (bytes) appendLoad(requestId, bytes->data(), bytes->size());
+  finishLoad(requestId, bytes.has_value());
+}
+
+uint32_t Player::beginLoad(const std::string& url, int level) {
+  PendingLoad load;
+  load.level = std::max(level, 0);
+  load.url = url;
+  load.stream = std::make_shared<swf::MovieStream>();
+  uint32_t id = impl_->nextRequestId++;
+  impl_->pendingLoads[id] = std::move(load);
+  return id;
+}
+
+Player::LoadProgress Player::appendLoad(uint32_t id, const uint8_t* data, size_t size) {
+  auto it = impl_->pendingLoads.find(id);
+  if (it == impl_->pendingLoads.end()) return {};
+  PendingLoad& load = it->second;
+  if (!isMovieLoad(load)) {
+    if (data) load.bytes.insert(load.bytes.end(), data, data + size);
+    LoadProgress progress;
+    progress.accepted = true;
+    progress.bytesLoaded = clampBytes(load.bytes.size());
+    return progress;
+  }
+  if (data && size > 0) load.stream->append(data, size);
+  return impl_->advanceMovieLoad(id);
+}
+
+Player::LoadProgress Player::finishLoad(uint32_t id, bool ok) {
+  auto it = impl_->pendingLoads.find(id);
+  if (it == impl_->pendingLoads.end()) return {};
+  LoadProgress progress;
+  progress.finished = true;
+  if (!isMovieLoad(it->second) || (!ok && it->second.stream->bytesLoaded() == 0)) {
+    PendingLoad load = std::move(it->second);
+    impl_->pendingLoads.erase(it);
+    impl_->finishDataLoad(id, std::move(load), ok);
+    return progress;
+  }
+  std::shared_ptr<swf::MovieStream> stream = it->second.stream;
+  std::string url = it->second.url;
+  stream->finish();
+  progress = impl_->advanceMovieLoad(id);
+  progress.finished = true;
+  it = impl_->pendingLoads.find(id);
+  if (it == impl_->pendingLoads.end()) return progress;
   impl_->pendingLoads.erase(it);
-  if (load.kind == PendingLoad::Kind::Library) {
-    if (impl_->scripts) impl_->scripts->deliverLoad(requestId, std::move(bytes));
-    impl_->runQueue();
-    return;
+  if (auto movie = stream->movie()) {
+    if (!stream->error().empty())
+      impl_->reportError("movie " + url + " is incomplete: " + stream->error());
+    else if (movie->partial)
+      impl_->reportError("movie " + url + " is incomplete: " + movie->partialReason);
   }
-  if (!bytes) {
-    impl_->lastError = "cannot load " + load.url;
-    impl_->reportError(impl_->lastError);
-    return;
+  return progress;
+}
+
+void Player::cancelLoad(uint32_t id) {
+  auto it = impl_->pendingLoads.find(id);
+  if (it == impl_->pendingLoads.end()) return;
+  std::shared_ptr<swf::MovieStream> stream = it->second.stream;
+  std::shared_ptr<display::MovieDefinition> def = it->second.definition;
+  impl_->pendingLoads.erase(it);
+  if (stream && def) {
+    stream->finish();
+    updateByteCounts(*def, *stream);
   }
-  if (load.kind == PendingLoad::Kind::Variables) {
-    auto clip = load.clip.lock();
-    if (clip && !clip->removed() && clip->asClip() && impl_->scripts) {
-      impl_->scripts->setClipVariables(*clip->asClip(), std::string(bytes->begin(), bytes->end()));
-      impl_->stage.queueEvent(*clip, display::EventData);
-      impl_->runQueue();
-    }
-    return;
-  }
-  if (load.kind == PendingLoad::Kind::Clip) {
-    auto clip = load.clip.lock();
-    if (!clip || clip->removed()) return;
-    impl_->loadInto(*bytes, load.url, 0, clip.get());
-    return;
-  }
-  impl_->loadInto(*bytes, load.url, load.level, nullptr);
 }
 
 const std::string& Player::lastError() const { return impl_->lastError; }
@@ -723,7 +845,12 @@ int32_t Player::framesLoaded() const {
   auto* r = impl_->root();
   return r ? int32_t(r->framesLoaded()) : 0;
 }
-int32_t Player::percentLoaded() const { return hasMovie() ? 100 : 0; }
+int32_t Player::percentLoaded() const {
+  if (!hasMovie()) return 0;
+  const auto& def = *impl_->level0;
+  if (def.bytesTotal == 0) return def.movie->loading ? 0 : 100;
+  return int32_t(std::min<uint64_t>(100, uint64_t(def.bytesLoaded) * 100 / def.bytesTotal));
+}
 void Player::back() {
   auto* r = impl_->root();
   if (!r || r->currentFrame() == 0) return;

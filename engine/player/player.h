@@ -2,6 +2,7 @@
 // it. Everything a player control or kovplay needs goes through here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,8 +40,29 @@ class Player {
   bool loadMovie(const std::vector<uint8_t>& bytes, const std::string& url, int level = 0);
   // Starts loading through the host (Movie property, LoadMovie).
   void loadMovieUrl(const std::string& url, int level = 0);
-  // The host's answer to Host::loadUrl; nothing = the load failed.
+  // The host's whole answer to Host::loadUrl (appendLoad then finishLoad); nothing = failed.
   void completeLoad(uint32_t requestId, std::optional<std::vector<uint8_t>> bytes);
+
+  // Loads fed as their bytes arrive: one the host was asked for (Host::loadUrl), or a movie
+  // the embedder fetches itself (beginLoad). A movie goes on the stage, replacing what was in
+  // its level or clip, as soon as its first frame is in; its timeline then waits on the last
+  // loaded frame until more arrive.
+  struct LoadProgress {
+    bool accepted = false;  // false: no such load, or the bytes are not a movie (lastError)
+    bool started = false;   // the movie is on the stage
+    bool finished = false;  // the load is over; its id is no longer known
+    uint32_t framesLoaded = 0;
+    uint32_t bytesLoaded = 0, bytesTotal = 0;  // of the uncompressed file
+  };
+  // Returns the id of a new movie load into `level`; `url` is the movie's own address.
+  uint32_t beginLoad(const std::string& url, int level = 0);
+  LoadProgress appendLoad(uint32_t id, const uint8_t* data, size_t size);
+  // The transfer is over. A movie cut short (or `ok` false after some bytes) keeps the frames
+  // it has and is reported incomplete; `ok` false before any byte is a failed load.
+  LoadProgress finishLoad(uint32_t id, bool ok);
+  // Drops a load without a word: a movie not yet started never starts; one already playing
+  // keeps the frames it has and stops waiting for more.
+  void cancelLoad(uint32_t id);
   const std::string& lastError() const;
   bool hasMovie() const;
   // Declared version, frame rate, size in twips, and background of the level-0 movie.
@@ -98,6 +120,7 @@ class Player {
   int32_t currentFrame() const;  // zero-based
   int32_t totalFrames() const;
   int32_t framesLoaded() const;
+  // Of the level-0 movie's bytes (the file length in its header); 0 without a movie.
   int32_t percentLoaded() const;
   void back();
   void forward();

@@ -6,23 +6,30 @@
 #include <optional>
 #include <string>
 
+#include "display/movie_definition.h"
 #include "display/stage.h"
 #include "player/player.h"
 #include "render/text_layout.h"
-#include "sound/decoder.h"
 #include "render/shape_paths.h"
+#include "sound/decoder.h"
+#include "swf/movie_stream.h"
 
 namespace kov::player {
 
 class Scripts;
 
-// Where a pending host load goes.
+// Where a pending load goes, and what has arrived of it.
 struct PendingLoad {
   enum class Kind : uint8_t { Level, Clip, Variables, Library };
   Kind kind = Kind::Level;
   int level = 0;
   std::weak_ptr<display::DisplayObject> clip;
   std::string url;
+  // Level and Clip loads: the movie as it is read, and its definition once it is on the stage.
+  std::shared_ptr<swf::MovieStream> stream;
+  std::shared_ptr<display::MovieDefinition> definition;
+  // Variables and Library loads: everything received.
+  std::vector<uint8_t> bytes;
 };
 
 struct Player::Impl : display::StageListener {
@@ -36,9 +43,13 @@ struct Player::Impl : display::StageListener {
   void backgroundChanged(const display::MovieDefinition& movie, swf::Rgba color) override;
   void streamBlock(display::MovieClip& clip, const swf::SoundStreamBlock& block) override;
 
-  // Loads parsed bytes into a level or a clip; false (and lastError) when not a movie.
-  bool loadInto(const std::vector<uint8_t>& bytes, const std::string& url, int level,
-                display::DisplayObject* clip);
+  // Reads what arrived of the movie load `id` and puts the movie on the stage once its first
+  // frame is in. Scripts may run (and start or drop loads).
+  Player::LoadProgress advanceMovieLoad(uint32_t id);
+  // Puts the definition of load `id` into its level or clip; false when the clip is gone.
+  bool startMovie(uint32_t id, const PendingLoad& load, std::shared_ptr<display::MovieDefinition> def);
+  // Delivers a finished Variables or Library load.
+  void finishDataLoad(uint32_t requestId, PendingLoad load, bool ok);
   // Returns the request id given to the host.
   uint32_t requestLoad(PendingLoad load, const std::string& url,
                        const std::optional<std::string>& post = std::nullopt);

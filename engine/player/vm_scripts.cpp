@@ -575,7 +575,9 @@ void VmScripts::getUrl(const avm1::UrlRequest& request) {
       url += (url.find('?') == std::string::npos ? "?" : "&") + query;
     }
   }
-  bool levelTarget = target.rfind("_level", 0) == 0;
+  // "_level3" names a level; "_level0.clip" is a clip.
+  bool levelTarget = target.size() > 6 && target.rfind("_level", 0) == 0 &&
+                     std::all_of(target.begin() + 6, target.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (request.loadVariables) {
     PendingLoad load;
     load.kind = PendingLoad::Kind::Variables;

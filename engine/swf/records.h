@@ -356,6 +356,9 @@ struct Movie {
   std::string metadata;
   ScriptLimits scriptLimits;
   bool partial = false;  // the file ended or broke before End; what was read is kept
+  // Bytes are still arriving (MovieStream): the main timeline may gain frames and the
+  // dictionary definitions; what is there already stays.
+  bool loading = false;
   std::string partialReason;
   // Tags skipped as malformed or unsupported, one line each (the first 64; the rest counted).
   std::vector<std::string> warnings;

@@ -81,6 +81,62 @@ void closeFrame(TimelineCursor& cursor) {
 
 }  // namespace
 
+TagStep readTag(TagContext& ctx, BitReader& r, size_t baseOffset, TimelineCursor& cursor,
+                std::string& reason) {
+  size_t offset = baseOffset + r.position();
+  uint16_t codeAndLength = r.u16();
+  uint16_t code = codeAndLength >> 6;
+  uint32_t length = codeAndLength & 0x3F;
+  if (length == 0x3F) length = r.u32();
+  if (r.failed()) {
+    reason = "the tag header at offset " + std::to_string(offset) + " is cut off";
+    return TagStep::Cut;
+  }
+  if (length > r.remaining()) {
+    reason = "tag " + std::to_string(code) + " at offset " + std::to_string(offset) + " declares " +
+             std::to_string(length) + " bytes but only " + std::to_string(r.remaining()) +
+             " remain";
+    return TagStep::Cut;
+  }
+  size_t bodyOffset = baseOffset + r.position();
+  BitReader body = r.sub(length);
+  if (code == kTagEnd) return TagStep::End;
+  if (code == kTagShowFrame) {
+    if (cursor.timeline.frames.size() >= kMaxFramesPerTimeline) {
+      reason = "more than " + std::to_string(kMaxFramesPerTimeline) + " frames";
+      return TagStep::Broken;
+    }
+    closeFrame(cursor);
+    return TagStep::Read;
+  }
+  const TagEntry* entry = findTag(code);
+  if (!entry) return TagStep::Read;
+  ctx.tagCode = code;
+  ctx.tagOffset = offset;
+  ctx.tagBodyOffset = bodyOffset;
+  if (cursor.inSprite && !entry->allowedInSprite) {
+    ctx.warn("not allowed inside a sprite; ignored");
+    return TagStep::Read;
+  }
+  size_t tagsBefore = cursor.pending.tags.size();
+  entry->handler(ctx, cursor, body);
+  ctx.controlTagCount += cursor.pending.tags.size() - tagsBefore;
+  if (ctx.controlTagCount > kMaxControlTagsPerMovie) {
+    reason = "more than " + std::to_string(kMaxControlTagsPerMovie) + " frame tags";
+    return TagStep::Broken;
+  }
+  if (!ctx.fatalError.empty()) {
+    reason = ctx.fatalError;
+    return TagStep::Fatal;
+  }
+  if (body.failed()) ctx.warn("malformed; skipped");
+  return TagStep::Read;
+}
+
+void closeLastFrame(TimelineCursor& cursor) {
+  if (!cursor.pending.tags.empty() || !cursor.pending.labels.empty()) closeFrame(cursor);
+}
+
 TimelineResult readTimeline(TagContext& ctx, BitReader& r, size_t baseOffset, TimelineCursor& cursor) {
   TimelineResult result;
   for (;;) {
@@ -89,63 +145,16 @@ TimelineResult readTimeline(TagContext& ctx, BitReader& r, size_t baseOffset, Ti
       result.reason = "the data ends before the End tag";
       break;
     }
-    size_t offset = baseOffset + r.position();
-    uint16_t codeAndLength = r.u16();
-    uint16_t code = codeAndLength >> 6;
-    uint32_t length = codeAndLength & 0x3F;
-    if (length == 0x3F) length = r.u32();
-    if (r.failed()) {
-      result.end = TimelineEnd::Broken;
-      result.reason = "the tag header at offset " + std::to_string(offset) + " is cut off";
-      break;
-    }
-    if (length > r.remaining()) {
-      result.end = TimelineEnd::Broken;
-      result.reason = "tag " + std::to_string(code) + " at offset " + std::to_string(offset) +
-                      " declares " + std::to_string(length) + " bytes but only " +
-                      std::to_string(r.remaining()) + " remain";
-      break;
-    }
-    size_t bodyOffset = baseOffset + r.position();
-    BitReader body = r.sub(length);
-    if (code == kTagEnd) {
-      result.end = TimelineEnd::EndTag;
-      break;
-    }
-    if (code == kTagShowFrame) {
-      if (cursor.timeline.frames.size() >= kMaxFramesPerTimeline) {
-        result.end = TimelineEnd::Broken;
-        result.reason = "more than " + std::to_string(kMaxFramesPerTimeline) + " frames";
-        break;
-      }
-      closeFrame(cursor);
-      continue;
-    }
-    const TagEntry* entry = findTag(code);
-    if (!entry) continue;
-    ctx.tagCode = code;
-    ctx.tagOffset = offset;
-    ctx.tagBodyOffset = bodyOffset;
-    if (cursor.inSprite && !entry->allowedInSprite) {
-      ctx.warn("not allowed inside a sprite; ignored");
-      continue;
-    }
-    size_t tagsBefore = cursor.pending.tags.size();
-    entry->handler(ctx, cursor, body);
-    ctx.controlTagCount += cursor.pending.tags.size() - tagsBefore;
-    if (ctx.controlTagCount > kMaxControlTagsPerMovie) {
-      result.end = TimelineEnd::Broken;
-      result.reason = "more than " + std::to_string(kMaxControlTagsPerMovie) + " frame tags";
-      break;
-    }
-    if (!ctx.fatalError.empty()) {
+    TagStep step = readTag(ctx, r, baseOffset, cursor, result.reason);
+    if (step == TagStep::Read) continue;
+    if (step == TagStep::Fatal) {
       result.end = TimelineEnd::Fatal;
-      result.reason = ctx.fatalError;
       return result;
     }
-    if (body.failed()) ctx.warn("malformed; skipped");
+    result.end = step == TagStep::End ? TimelineEnd::EndTag : TimelineEnd::Broken;
+    break;
   }
-  if (!cursor.pending.tags.empty() || !cursor.pending.labels.empty()) closeFrame(cursor);
+  closeLastFrame(cursor);
   return result;
 }
 

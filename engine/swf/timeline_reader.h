@@ -26,6 +26,20 @@ struct TimelineResult {
 constexpr size_t kMaxFramesPerTimeline = 65535;
 constexpr size_t kMaxControlTagsPerMovie = size_t{1} << 20;
 
+enum class TagStep {
+  Read,    // a tag was read (or skipped); more may follow
+  End,     // the End tag
+  Cut,     // the tag header or body runs past the data; `r` has moved, the caller rewinds
+  Broken,  // a limit was passed
+  Fatal,   // the movie cannot be played (TagContext::fatalError)
+};
+
+// Reads the one tag at r's position into `cursor`; `reason` is set for Cut, Broken and Fatal.
+TagStep readTag(TagContext& ctx, BitReader& r, size_t baseOffset, TimelineCursor& cursor,
+                std::string& reason);
+// Control tags after the last ShowFrame become one last frame.
+void closeLastFrame(TimelineCursor& cursor);
+
 // Reads tags from `r` into `cursor.timeline` until End or the end of the data. `baseOffset` is
 // the offset of r's first byte in the uncompressed file (for messages). Control tags after
 // the last ShowFrame form one last frame.
