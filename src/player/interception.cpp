@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "player/movie_stream_manager.h"
 #include "player/player_library.h"
 #include "player/resource_checks.h"
 
@@ -249,10 +250,11 @@ MMRESULT WINAPI Interceptions::waveOutWrite(FARPROC original, PlayerLibrary* lib
   return as<decltype(&::waveOutWrite)>(original)(handle, header, headerSize);
 }
 
-HANDLE WINAPI Interceptions::createFileA(FARPROC original, PlayerLibrary*, LPCSTR path, DWORD access, DWORD share,
-                                         LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+HANDLE WINAPI Interceptions::createFileA(FARPROC original, PlayerLibrary* library, LPCSTR path, DWORD access,
+                                         DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                          HANDLE templateFile) {
-  return as<decltype(&::CreateFileA)>(original)(path, access, share, security, disposition, flags, templateFile);
+  return library->movieStreams().createFileA(original, path, access, share, security, disposition, flags,
+                                             templateFile);
 }
 
 HANDLE WINAPI Interceptions::createFileW(FARPROC original, PlayerLibrary*, LPCWSTR path, DWORD access, DWORD share,
@@ -261,9 +263,9 @@ HANDLE WINAPI Interceptions::createFileW(FARPROC original, PlayerLibrary*, LPCWS
   return as<decltype(&::CreateFileW)>(original)(path, access, share, security, disposition, flags, templateFile);
 }
 
-HRESULT WINAPI Interceptions::createUrlMoniker(FARPROC original, PlayerLibrary*, IMoniker* context, LPCWSTR url,
+HRESULT WINAPI Interceptions::createUrlMoniker(FARPROC, PlayerLibrary* library, IMoniker* context, LPCWSTR url,
                                                IMoniker** moniker) {
-  return as<decltype(&::CreateURLMoniker)>(original)(context, url, moniker);
+  return library->movieStreams().createUrlMoniker(context, url, moniker);
 }
 
 }  // namespace kov::player

@@ -33,8 +33,8 @@ struct Interceptions {
   static MMRESULT WINAPI waveOutClose(FARPROC original, PlayerLibrary* library, HWAVEOUT handle);
   static MMRESULT WINAPI waveOutWrite(FARPROC original, PlayerLibrary* library, HWAVEOUT handle, LPWAVEHDR header,
                                       UINT headerSize);
-  // Movies held in memory are answered here by the stream manager once it exists; until then
-  // these forward to the intercepted functions.
+  // Movies held in memory: CreateFileA and CreateURLMoniker are answered by the library's
+  // movie stream manager; CreateFileW is passed through unchanged.
   static HANDLE WINAPI createFileA(FARPROC original, PlayerLibrary* library, LPCSTR path, DWORD access, DWORD share,
                                    LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags, HANDLE templateFile);
   static HANDLE WINAPI createFileW(FARPROC original, PlayerLibrary* library, LPCWSTR path, DWORD access, DWORD share,

@@ -8,12 +8,17 @@
 
 #include <optional>
 
+#include "player/host_protocol.h"
+
 namespace kov::player {
 
 class PlayerLibrary;
 
 // handler(url, stream in/out, library, user) -> HRESULT; answers a URL by replacing *stream
-// with its own stream or by writing into it and returning S_OK / MK_S_ASYNCHRONOUS.
+// with its own stream or by writing into it and returning S_OK / MK_S_ASYNCHRONOUS. The stream
+// it is given is borrowed (AddRef it to keep writing after returning MK_S_ASYNCHRONOUS; the
+// data ends when the last reference goes); a stream it puts in its place is released by the
+// caller after its bytes, from the start, are copied.
 using ResourceHandlerW = HRESULT(CALLBACK*)(LPCWSTR url, IStream** stream, PlayerLibrary* library, void* user);
 
 // Plays `size` bytes as the main movie of the host (no layer) or into a level.
@@ -24,5 +29,8 @@ IStream* openMovieStream(PlayerLibrary& library, HWND host, std::optional<int> l
 DWORD addResourceHandler(PlayerLibrary& library, ResourceHandlerW handler, void* user);
 // Sends the load-external-resource request to the host; the handled value of the answer.
 BOOL callLoadExternalResource(HWND host, LPCWSTR relativeName, IStream* stream);
+// The request's URL in the ANSI code page, converted on first use into `ansiUrl`
+// (CoTaskMemAlloc; callLoadExternalResource frees it with the request). Null without memory.
+const char* requestAnsiUrl(ResourceRequest& request);
 
 }  // namespace kov::player

@@ -23,6 +23,7 @@
 namespace kov::player {
 
 class PlayerLibrary;
+class MovieStreamManager;
 
 // Runs a control host window's WM_CREATE; installed by the control host. Its result is the
 // window procedure's result for WM_CREATE.
@@ -53,6 +54,9 @@ class PlayerLibrary {
   ATOM ansiClassAtom() const { return ansiClassAtom_; }
   ATOM unicodeClassAtom() const { return unicodeClassAtom_; }
   const std::string& ansiClassName() const { return ansiClassName_; }
+
+  // The movies held in memory that this library's controls play.
+  MovieStreamManager& movieStreams() { return *movieStreams_; }
 
   static void setWindowCreationHandler(WindowCreationHandler handler);
   // At least 16 bits per pixel on the screen and UpdateLayeredWindow in user32.dll.
@@ -86,6 +90,7 @@ class PlayerLibrary {
   static void CALLBACK trimWorkingSet(HWND, UINT, UINT_PTR, DWORD);
 
   win::ScopedComInit com_;
+  std::unique_ptr<MovieStreamManager> movieStreams_;
   std::optional<PeImage> image_;
   std::uint8_t* base_ = nullptr;
   using DllEntry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);

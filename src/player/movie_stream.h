@@ -1,0 +1,60 @@
+// One movie or resource delivered from memory to a player binding: a growable buffer that a
+// writer appends to at its own pace, from any thread, and that the player reads through
+// OnDataAvailable as the bytes arrive. The writer's last Release ends the data
+// (OnStopBinding). A stream is attached to at most one binding.
+#pragma once
+#include <windows.h>
+#include <objidl.h>
+#include <urlmon.h>
+
+#include <mutex>
+
+#include "win/com_ptr.h"
+
+namespace kov::player {
+
+// An owner for a reference the caller already holds (MinGW's ComPtr::Attach adds one).
+template <typename T>
+win::ComPtr<T> adoptReference(T* object) {
+  win::ComPtr<T> owner;
+  *owner.GetAddressOf() = object;
+  return owner;
+}
+
+class MovieStream final : public IUnknown {
+ public:
+  // A new empty stream and its writer, one reference each for the caller.
+  static HRESULT create(MovieStream** stream, IStream** writer);
+
+  // Hands the player everything written so far and every later write. False when the stream
+  // was attached before or `binding` is null.
+  bool attach(IBindStatusCallback* binding);
+
+  // Writer side: appends at the end; ends the data.
+  HRESULT append(const void* data, ULONG size, ULONG* written);
+  void finish();
+
+  ULONG size();
+  bool finished();
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+ private:
+  MovieStream() = default;
+  ~MovieStream() = default;
+  void startBindingLocked();
+  void deliverLocked();
+
+  LONG refs_ = 1;
+  std::recursive_mutex lock_;
+  win::ComPtr<IStream> buffer_;  // seek pointer kept at the end; readers get clones
+  win::ComPtr<IBindStatusCallback> binding_;
+  ULONG size_ = 0;
+  bool started_ = false;
+  bool attached_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace kov::player
