@@ -54,8 +54,9 @@ void encode(const InvokeValue& value, size_t depth, std::u16string& out) {
       out += u"</number>";
       return;
     case Kind::String:
+      // The Flash Player writes double quotes and apostrophes of strings as entities too.
       out += u"<string>";
-      out += escapeXmlText(value.text);
+      out += escapeXmlAttribute(value.text);
       out += u"</string>";
       return;
     case Kind::Array:

@@ -142,6 +142,11 @@ Object* resolvePath(VmState& s, ActiveFrame* f, Object* base, std::u16string_vie
       cur = v.objectOrNull();
     } else if (first && f) {
       cur = lookupScope(s, f, cur, a, v) ? v.objectOrNull() : nullptr;
+    } else if (first) {
+      // A path from outside any script (the host's SetVariable and GetVariable) starts where
+      // the base timeline's scripts look: the timeline, then the globals.
+      v = s.vm.get(cur, a);
+      cur = v.isUndefined() ? s.vm.get(s.vm.global(), a).objectOrNull() : v.objectOrNull();
     } else {
       cur = s.vm.get(cur, a).objectOrNull();
     }

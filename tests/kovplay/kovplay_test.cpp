@@ -102,6 +102,26 @@ TEST_F(KovplayTest, TraceLinesEventsRepliesAndCalls) {
   EXPECT_EQ(got, expected);
 }
 
+TEST_F(KovplayTest, SetVariablesRunAfterTheCallsThroughSetters) {
+  auto movie = kov::testing::compileMovie(
+      "import flash.external.ExternalInterface;\n"
+      "_global.host = {};\n"
+      "host.addProperty('call', function() { return undefined; }, function(v) { trace('set ' + v); });\n"
+      "ExternalInterface.addCallback('echo', null, function(x) { trace('echo ' + x); });\n");
+  kovplay::Options o;
+  o.moviePath = write("m.swf", movie);
+  o.tracePath = (dir_ / "trace.jsonl").string();
+  o.calls.push_back("<invoke name=\"echo\" returntype=\"xml\"><arguments><string>1</string></arguments></invoke>");
+  o.variables = {{"host.call", "a=b"}, {"host.call", ""}, {"plain", "x"}};
+  std::ostringstream diag;
+  ASSERT_EQ(kovplay::run(o, diag), 0) << diag.str();
+  std::vector<std::string> traced;
+  for (const auto& l : traceLines(o.tracePath)) {
+    if (l["kind"] == "trace") traced.push_back(l["args"][0].get<std::string>());
+  }
+  EXPECT_EQ(traced, (std::vector<std::string>{"echo 1", "set a=b", "set "}));
+}
+
 TEST_F(KovplayTest, SnapshotKeepsAlpha) {
   auto movie = kov::testing::compileMovie(
       "var c = _root.createEmptyMovieClip('c', 1);\n"

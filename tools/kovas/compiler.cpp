@@ -31,6 +31,7 @@ std::vector<uint8_t> compileMovie(const std::vector<SourceFile>& sources, const 
   int height = options.height.value_or(d.height.value_or(400));
   settings.frameSize = {0, width * 20, 0, height * 20};
   settings.frameRate = options.frameRate.value_or(d.rate.value_or(24));
+  settings.compressed = !options.uncompressed;
   uint32_t background = options.background.value_or(d.background.value_or(0xFFFFFF));
 
   GeneratedCode code = generateCode(program, settings.version);

@@ -16,6 +16,7 @@ struct CompileOptions {
   std::optional<int> width, height;  // pixels
   std::optional<double> frameRate;
   std::optional<uint32_t> background;  // 0xRRGGBB
+  bool uncompressed = false;  // FWS instead of zlib-compressed CWS
 };
 
 struct SourceFile {

@@ -1,4 +1,5 @@
 // kovas SOURCE.as... -o OUT.swf [--swf-version N] [--size WxH] [--rate FPS] [--background RRGGBB]
+//                               [--uncompressed]
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   auto* sizeOpt = app.add_option("--size", size, "stage size in pixels, WxH");
   auto* rateOpt = app.add_option("--rate", rate, "frames per second")->check(CLI::Range(0.01, 255.99));
   auto* backgroundOpt = app.add_option("--background", background, "background colour RRGGBB");
+  app.add_flag("--uncompressed", options.uncompressed, "write FWS (uncompressed) instead of CWS");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

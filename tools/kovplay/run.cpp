@@ -144,6 +144,7 @@ int run(const Options& options, std::ostream& diagnostics) {
     std::u16string reply = player.callFunction(fromUtf8(call));
     trace.write(player.movieTimeMs(), "result", "CallFunction", {toUtf8(reply)});
   }
+  for (const auto& [path, value] : options.variables) player.setVariable(fromUtf8(path), fromUtf8(value));
   double frameMs = 1000.0 / std::clamp(player.frameRate(), 1.0, 120.0);
   for (int i = 1; i < options.frames; ++i) player.advance(frameMs);
 

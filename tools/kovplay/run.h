@@ -4,6 +4,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kovplay {
@@ -16,6 +17,8 @@ struct Options {
   std::string flashVars;
   std::map<std::string, std::string> replies;  // FlashCall invoke name -> reply XML
   std::vector<std::string> calls;              // CallFunction requests, sent after frame 1
+  // SetVariable after frame 1 and the calls, in order: (path, value).
+  std::vector<std::pair<std::string, std::string>> variables;
 };
 
 // Returns the exit status: 0 when the movie loaded, 1 when it did not (or the snapshot could

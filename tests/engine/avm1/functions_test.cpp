@@ -249,6 +249,11 @@ TEST(ClassCode, GetterSetterWatchAndResolve) {
   // The host's SetVariable runs the setter too.
   vm.setVariable(u"o.v", Value::number(21));
   EXPECT_EQ(vm.toText(vm.getVariable(u"o.v")), u"42");
+  // Host paths reach an object held only by the globals.
+  vm.setVariable(u"_global.g", vm.getVariable(u"o"));
+  vm.setVariable(u"o", Value());
+  vm.setVariable(u"g.v", Value::number(5));
+  EXPECT_EQ(vm.toText(vm.getVariable(u"g.v")), u"10");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(InvokeXml, EncodesEveryKindAndDecodesItBack) {
       {InvokeValue::of(-2.5), u"<number>-2.5</number>"},
       {InvokeValue::of(1e21), u"<number>1e+21</number>"},
       {InvokeValue::of(-std::numeric_limits<double>::infinity()), u"<number>-Infinity</number>"},
-      {InvokeValue::of(std::u16string(u"a<b>&\"c\"")), u"<string>a&lt;b&gt;&amp;\"c\"</string>"},
+      {InvokeValue::of(std::u16string(u"a<b>&\"c\"'")), u"<string>a&lt;b&gt;&amp;&quot;c&quot;&apos;</string>"},
       {InvokeValue::of(std::u16string()), u"<string></string>"},
       {InvokeValue::of(std::u16string(u"  ")), u"<string>  </string>"},
       {container(Kind::Array, {{u"0", InvokeValue::of(1.0)}, {u"1", InvokeValue::of(std::u16string(u"x"))}}),
