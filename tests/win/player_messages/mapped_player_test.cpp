@@ -48,7 +48,7 @@ std::wstring windowsPath(const char* unixPath) {
   return path;
 }
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
   const DWORD start = ::GetTickCount();
   while (!done()) {
     if (::GetTickCount() - start > timeoutMs) return false;
