@@ -122,6 +122,20 @@ TEST_F(KovplayTest, SetVariablesRunAfterTheCallsThroughSetters) {
   EXPECT_EQ(traced, (std::vector<std::string>{"echo 1", "set a=b", "set "}));
 }
 
+TEST_F(KovplayTest, LevelLoadsAreAnsweredAfterTheScriptThatAskedForThem) {
+  write("second.swf", kov::testing::compileMovie("trace('second ' + _currentframe);"));
+  kovplay::Options o;
+  o.moviePath = write("first.swf", kov::testing::compileMovie(
+                                       "trace('first');\ngetURL('second.swf', '_level0');\ntrace('after');\n"));
+  o.tracePath = (dir_ / "trace.jsonl").string();
+  o.frames = 2;
+  std::ostringstream diag;
+  ASSERT_EQ(kovplay::run(o, diag), 0) << diag.str();
+  std::vector<std::string> traced;
+  for (const auto& l : traceLines(o.tracePath)) traced.push_back(l["args"][0].get<std::string>());
+  EXPECT_EQ(traced, (std::vector<std::string>{"first", "after", "second 1"}));
+}
+
 TEST_F(KovplayTest, SnapshotKeepsAlpha) {
   auto movie = kov::testing::compileMovie(
       "var c = _root.createEmptyMovieClip('c', 1);\n"

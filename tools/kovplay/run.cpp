@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "display/utf.h"
 #include "player/player.h"
@@ -33,14 +34,23 @@ class Host : public kov::player::Host {
   Host(const Options& options, TraceWriter& trace) : options_(options), trace_(trace) {}
   void setPlayer(kov::player::Player* player) { player_ = player; }
 
+  // Loads are answered later, by deliverLoads, as a browser's download would be: never inside
+  // the script that asked for them.
   void loadUrl(uint32_t requestId, const std::string& url,
                const std::optional<std::string>& postData) override {
     (void)postData;
-    // The engine already resolved relative URLs against the movie's path.
-    std::string path = url;
-    if (path.rfind("file://", 0) == 0) path = path.substr(7);
-    std::vector<uint8_t> bytes;
-    if (player_) {
+    pendingLoads_.emplace_back(requestId, url);
+  }
+
+  // Answers the loads requested so far (not those their movies request in turn) from files.
+  void deliverLoads() {
+    std::vector<std::pair<uint32_t, std::string>> due = std::exchange(pendingLoads_, {});
+    for (const auto& [requestId, url] : due) {
+      // The engine already resolved relative URLs against the movie's path.
+      std::string path = url;
+      if (path.rfind("file://", 0) == 0) path = path.substr(7);
+      std::vector<uint8_t> bytes;
+      if (!player_) return;
       if (readFile(path, bytes)) {
         player_->completeLoad(requestId, std::move(bytes));
       } else {
@@ -82,6 +92,7 @@ class Host : public kov::player::Host {
   const Options& options_;
   TraceWriter& trace_;
   kov::player::Player* player_ = nullptr;
+  std::vector<std::pair<uint32_t, std::string>> pendingLoads_;
 #ifdef KOVPLAY_DEVICE_FONTS
   kov::render::FreetypeFontSource fonts_;
 #endif
@@ -146,7 +157,10 @@ int run(const Options& options, std::ostream& diagnostics) {
   }
   for (const auto& [path, value] : options.variables) player.setVariable(fromUtf8(path), fromUtf8(value));
   double frameMs = 1000.0 / std::clamp(player.frameRate(), 1.0, 120.0);
-  for (int i = 1; i < options.frames; ++i) player.advance(frameMs);
+  for (int i = 1; i < options.frames; ++i) {
+    host.deliverLoads();
+    player.advance(frameMs);
+  }
 
   if (!options.snapshotPath.empty()) {
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
