@@ -97,13 +97,14 @@ std::size_t fittingPrefix(const std::wstring& text, std::size_t room) {
   return room > 0 && IS_HIGH_SURROGATE(text[room - 1]) ? room - 1 : room;
 }
 
-// The G-block protocol. `length` always receives the whole text's length in characters with
-// the terminator. With a null buffer nothing is copied and that length is remembered as what
-// the caller will allocate. With a buffer, at most the length remembered from the last sizing
-// call of this control and message is written, always terminated: a text that has grown since
-// (or a buffer sent without any sizing call) gives kBufferTooSmall, with the text cut at a
-// character boundary (or nothing written when no length was ever reported). Only a sizing call
-// changes the remembered length, so a caller that keeps reusing a small buffer stays safe.
+// The G-block protocol, mended so that a buffer sized by an earlier call cannot overflow.
+// `length` receives the whole text's length in units of the message's character type (bytes for
+// ANSI) with the terminator. A null buffer gets nothing else, and that length is remembered per
+// control and message. A buffer receives at most the length remembered from the last such
+// sizing call, always terminated: when the text has grown since, it is cut at a character
+// boundary and the answer is kBufferTooSmall with `length` telling the size now needed (the one
+// case where an output accompanies a failure); with no sizing call ever made, nothing is written.
+// Only a sizing call raises the remembered length, so a caller reusing a small buffer stays safe.
 template <typename Char>
 HRESULT writeText(BSTR text, Char* buffer, LONG& length, const void* control, UINT message) {
   const std::basic_string<Char> converted = textIn(text, static_cast<const Char*>(nullptr));
