@@ -66,6 +66,9 @@ WindowlessPainter::WindowlessPainter() {
   }
 }
 
+WindowlessPainter::WindowlessPainter(UpdateLayeredWindowFunction updateLayeredWindow)
+    : updateLayeredWindow_(updateLayeredWindow) {}
+
 WindowlessPainter::~WindowlessPainter() = default;
 
 WindowlessPainter::FrameImage WindowlessPainter::createFrameImage(int width, int height) {

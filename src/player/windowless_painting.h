@@ -21,6 +21,8 @@ class WindowlessPainter {
 
   // Looks up UpdateLayeredWindow in user32.dll; without it top-level hosts paint opaque.
   WindowlessPainter();
+  // With the given UpdateLayeredWindow; null stands for a system without it.
+  explicit WindowlessPainter(UpdateLayeredWindowFunction updateLayeredWindow);
   ~WindowlessPainter();
   WindowlessPainter(const WindowlessPainter&) = delete;
   WindowlessPainter& operator=(const WindowlessPainter&) = delete;
