@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "player/movie_streams.h"
+
 namespace kov::player {
 namespace {
 
@@ -79,8 +81,8 @@ void ControlNotifications::frameBits(void* bits) {
 
 BOOL ControlNotifications::loadExternalResource(ResourceRequest& request) {
   const wchar_t* url = orEmpty(request.url);
-  const std::string ansiOwned = request.ansiUrl ? std::string() : toAnsi(request.url);
-  const char* ansiUrl = request.ansiUrl ? request.ansiUrl : ansiOwned.c_str();
+  const char* ansiUrl = requestAnsiUrl(request);
+  if (ansiUrl == nullptr) ansiUrl = "";
 
   LoadResourceNotification<char> ansi = {{}, ansiUrl, request.stream};
   deliver(ansi.header, DEF_NOTIFY_LOAD_EXTERNAL_RESOURCE_A);

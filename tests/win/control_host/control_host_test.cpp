@@ -136,16 +136,48 @@ TEST_F(ControlHostTest, AHostWithoutControlAnswersEveryControlMessageAsFailed) {
   }
 }
 
-TEST_F(ControlHostTest, AWindowedHostShowsItsMovieOnScreen) {
-  HostWindow window;
+TEST_F(ControlHostTest, AWindowedHostShowsItsMovieOnScreenWhicheverWayTheMovieArrives) {
   MovieSource source;
   source.background = 0x3366CC;
   source.script = filledRectangle(1, 0, 0, 50, 40, 0x00FF00);
-  ASSERT_TRUE(window.playFile(compileMovie(source)));
-  // Stage 200 x 160 in a 200 x 160 host: no scaling.
-  EXPECT_TRUE(pumpUntil([&] { return screenPixel(window.host(), {150, 120}) == 0x3366CC; }))
-      << std::hex << screenPixel(window.host(), {150, 120});
-  EXPECT_EQ(screenPixel(window.host(), {20, 20}), 0x00FF00);
+  const std::vector<std::uint8_t> movie = compileMovie(source);
+  enum class Way { File, Memory, MemoryToLevel0, Stream };
+  const std::pair<Way, const char*> ways[] = {{Way::File, "file"},
+                                              {Way::Memory, "memory"},
+                                              {Way::MemoryToLevel0, "memory to level 0"},
+                                              {Way::Stream, "stream"}};
+  for (const auto& [way, name] : ways) {
+    HostWindow window;
+    ASSERT_TRUE(window.control()) << name << ": " << window.problem();
+    switch (way) {
+      case Way::File:
+        ASSERT_TRUE(window.playFile(movie)) << name;
+        break;
+      case Way::Memory:
+        ASSERT_TRUE(window.playMemory(movie)) << name;
+        break;
+      case Way::MemoryToLevel0: {
+        protocol::MemoryMovieToLayerBlock block = {0, movie.data(), static_cast<DWORD>(movie.size())};
+        ASSERT_EQ(::SendMessageW(window.host(), protocol::DEF_MSG_LOAD_MOVIE_FROM_MEMORY_TO_LAYER, 0,
+                                 reinterpret_cast<LPARAM>(&block)), 1) << name;
+        break;
+      }
+      case Way::Stream: {
+        IStream* stream = nullptr;
+        ASSERT_EQ(::SendMessageW(window.host(), protocol::DEF_MSG_LOAD_MOVIE_USING_STREAM, 0,
+                                 reinterpret_cast<LPARAM>(&stream)), 1) << name;
+        ASSERT_NE(stream, nullptr) << name;
+        ULONG written = 0;
+        EXPECT_EQ(stream->Write(movie.data(), static_cast<ULONG>(movie.size()), &written), S_OK) << name;
+        stream->Release();
+        break;
+      }
+    }
+    // Stage 200 x 160 in a 200 x 160 host: no scaling.
+    EXPECT_TRUE(pumpUntil([&] { return screenPixel(window.host(), {150, 120}) == 0x3366CC; }))
+        << name << ": " << std::hex << screenPixel(window.host(), {150, 120});
+    EXPECT_EQ(screenPixel(window.host(), {20, 20}), 0x00FF00) << name;
+  }
 }
 
 // A popup menu open on this thread is recorded and closed (the menu loop dispatches timers).
@@ -163,7 +195,7 @@ TEST_F(ControlHostTest, ContextMenuFlagDecidesWhetherARightClickOverAWindowlessM
   HostWindow window(options);
   MovieSource source;
   source.script = filledRectangle(1, 0, 0, 200, 160, 0xFF0000);
-  ASSERT_TRUE(window.playFile(compileMovie(source)));
+  ASSERT_TRUE(window.playFile(compileMovie(source))) << window.problem();
 
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &closeOpenMenu);
   for (const WORD flag : {WORD{0}, WORD{1}, WORD{0}}) {
@@ -201,7 +233,7 @@ TEST_F(ControlHostTest, ResizingTheHostMovesTheControlWithIt) {
     HostOptions options;
     if (transparent) options.style |= protocol::kHostStyleTransparent;
     HostWindow window(options);
-    ASSERT_TRUE(window.control());
+    ASSERT_TRUE(window.control()) << window.problem();
     window.notifications().clear();
     ::SetWindowPos(window.host(), nullptr, 0, 0, 120, 90, SWP_NOZORDER | SWP_NOACTIVATE);
     pumpFor(50);
@@ -230,7 +262,7 @@ TEST_F(ControlHostTest, KeysReachAFocusedWindowlessMovieAndTheMenuKeyOnlyWithThe
       "var keys = new Object();\n"
       "keys.onKeyDown = function() { fscommand('key', String(Key.getCode())); };\n"
       "Key.addListener(keys);\n";
-  ASSERT_TRUE(window.playFile(compileMovie(source)));
+  ASSERT_TRUE(window.playFile(compileMovie(source))) << window.problem();
   const auto keysSeen = [&] {
     std::vector<std::wstring> keys;
     for (const Notification& n : window.notifications()) {
@@ -250,6 +282,65 @@ TEST_F(ControlHostTest, KeysReachAFocusedWindowlessMovieAndTheMenuKeyOnlyWithThe
   ::SendMessageW(window.host(), protocol::DEF_MSG_PUT_CONTEXT_MENU, 0, 1);
   press(VK_APPS);
   EXPECT_EQ(keysSeen(), (std::vector<std::wstring>{L"65", L"93"}));
+}
+
+TEST_F(ControlHostTest, WindowlessMouseInputReachesTheMovieOnlyWhereItPaintsOrWhileCaptured) {
+  HostOptions options;
+  options.style |= protocol::kHostStyleTransparent;
+  HostWindow window(options);
+  MovieSource source;
+  source.script = filledRectangle(1, 0, 0, 100, 160, 0x00FF00) +
+                  "var mouse = new Object();\n"
+                  "mouse.onMouseDown = function() { fscommand('down', String(_xmouse)); };\n"
+                  "mouse.onMouseUp = function() { fscommand('up', String(_xmouse)); };\n"
+                  "Mouse.addListener(mouse);\n";
+  ASSERT_TRUE(window.playFile(compileMovie(source))) << window.problem();
+  const auto events = [&] {
+    std::vector<std::wstring> seen;
+    for (const Notification& n : window.notifications()) {
+      if (n.code == protocol::DEF_NOTIFY_FSCOMMAND_W) seen.push_back(n.text + L" " + n.text2);
+    }
+    return seen;
+  };
+  // Outside the painted half nothing reaches the movie.
+  ::SendMessageW(window.host(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 80));
+  ::SendMessageW(window.host(), WM_LBUTTONUP, 0, MAKELPARAM(150, 80));
+  EXPECT_TRUE(events().empty());
+  // Pressed on the movie, the control captures the mouse: the release outside still reaches it.
+  ::SendMessageW(window.host(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 80));
+  EXPECT_EQ(::GetCapture(), window.host());
+  ::SendMessageW(window.host(), WM_LBUTTONUP, 0, MAKELPARAM(150, 80));
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(events(), (std::vector<std::wstring>{L"down 20", L"up 150"}));
+}
+
+TEST_F(ControlHostTest, TheWindowlessSiteHandsOutOneDcAtATime) {
+  HostOptions options;
+  options.style |= protocol::kHostStyleTransparent;
+  HostWindow window(options);
+  auto* site = static_cast<IOleInPlaceSiteWindowless*>(hostObject(window.host()));
+  ASSERT_NE(site, nullptr) << window.problem();
+  struct Case {
+    const char* name;
+    DWORD flags;
+    bool offscreen;
+  };
+  const Case cases[] = {{"window DC", 0, false},
+                        {"offscreen", OLEDC_OFFSCREEN, true},
+                        {"offscreen with background", OLEDC_OFFSCREEN | OLEDC_PAINTBKGND, true}};
+  for (const Case& c : cases) {
+    HDC dc = nullptr;
+    ASSERT_EQ(site->GetDC(nullptr, c.flags, &dc), S_OK) << c.name;
+    ASSERT_NE(dc, nullptr) << c.name;
+    HDC second = nullptr;
+    EXPECT_EQ(site->GetDC(nullptr, 0, &second), E_FAIL) << c.name;
+    EXPECT_EQ(::GetObjectType(dc), static_cast<DWORD>(c.offscreen ? OBJ_MEMDC : OBJ_DC)) << c.name;
+    if (c.flags & OLEDC_PAINTBKGND) {
+      EXPECT_EQ(::GetPixel(dc, 5, 5), ::GetSysColor(COLOR_WINDOW)) << c.name;
+    }
+    EXPECT_EQ(site->ReleaseDC(dc), S_OK) << c.name;
+    EXPECT_NE(site->ReleaseDC(dc), S_OK) << c.name << ": released twice";
+  }
 }
 
 // --- Notifications ---
@@ -386,7 +477,7 @@ TEST_F(ControlHostTest, AMovieCallingItsHostGetsTheAnswerTheParentGives) {
   source.script =
       "var answer = flash.external.ExternalInterface.call('ask', 1);\n"
       "fscommand('answer', answer);\n";
-  ASSERT_TRUE(window.playFile(compileMovie(source)));
+  ASSERT_TRUE(window.playFile(compileMovie(source))) << window.problem();
   const auto answered = [&] {
     for (const Notification& n : window.notifications()) {
       if (n.code == protocol::DEF_NOTIFY_FSCOMMAND_W && n.text == L"answer") return true;
@@ -416,7 +507,7 @@ TEST_F(ControlHostTest, DestroyingTheHostReleasesTheControl) {
     HostWindow window(options);
     MovieSource source;
     source.script = "fscommand('hello', 'world');\n";
-    ASSERT_TRUE(window.playFile(compileMovie(source))) << extraStyle;
+    ASSERT_TRUE(window.playFile(compileMovie(source))) << extraStyle << window.problem();
     EXPECT_EQ(canUnload(), S_FALSE) << extraStyle;
     window.destroyHost();
     pumpFor(50);

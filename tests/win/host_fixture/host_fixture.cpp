@@ -201,11 +201,18 @@ void CALLBACK ListenerRecorder::listener(HWND, void* user, NMHDR* record) {
 HostWindow::HostWindow(const HostOptions& options) {
   PlayerLibrary* library = options.library ? options.library : sharedPlayerLibrary();
   if (library == nullptr) return;
+  wantedParent_ = options.withParent;
   if (options.withParent) {
     registerParentClass();
-    parent_ = ::CreateWindowExW(0, kParentClass, L"host fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
-                                20, 20, options.width + 40, options.height + 60, nullptr, nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
+    // The first top-level window of a test process now and then fails without an error code
+    // under Wine (seen while the X server was still starting); it is tried again shortly after.
+    for (int attempt = 0; attempt < 3 && parent_ == nullptr; ++attempt) {
+      if (attempt > 0) ::Sleep(200);
+      parent_ = ::CreateWindowExW(0, kParentClass, L"host fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                  20, 20, options.width + 40, options.height + 60, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+      if (parent_ == nullptr) creationError_ = ::GetLastError();
+    }
     if (parent_ == nullptr) return;
     ::SetWindowLongPtrW(parent_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostWindow::parentProcedure));
@@ -221,6 +228,15 @@ HostWindow::HostWindow(const HostOptions& options) {
                               options.withParent ? 0 : 40, options.withParent ? 0 : 40, options.width,
                               options.height, parent_, menu, ::GetModuleHandleW(nullptr), nullptr);
   }
+  if (host_ == nullptr) creationError_ = ::GetLastError();
+}
+
+std::string HostWindow::problem() const {
+  if (sharedPlayerLibrary() == nullptr) return "kovplayer.dll could not be mapped";
+  if (wantedParent_ && parent_ == nullptr) return "no parent window, error " + std::to_string(creationError_);
+  if (host_ == nullptr) return "no host window, error " + std::to_string(creationError_);
+  if (!control()) return "the host has no control";
+  return {};
 }
 
 HostWindow::~HostWindow() {
@@ -275,6 +291,12 @@ bool HostWindow::playFile(const std::vector<std::uint8_t>& movie) {
   const HRESULT hr = flash->put_Movie(url);
   ::SysFreeString(url);
   return SUCCEEDED(hr) && pumpUntil([&] { return sawReadyState(control::kReadyComplete); });
+}
+
+bool HostWindow::playMemory(const std::vector<std::uint8_t>& movie) {
+  player::MemoryMovieBlock block = {movie.data(), static_cast<DWORD>(movie.size())};
+  return ::SendMessageW(host_, player::DEF_MSG_LOAD_MOVIE_FROM_MEMORY, 0, reinterpret_cast<LPARAM>(&block)) == 1 &&
+         pumpUntil([&] { return sawReadyState(control::kReadyComplete); });
 }
 
 bool HostWindow::sawReadyState(LONG state) const {

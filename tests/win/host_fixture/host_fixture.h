@@ -84,6 +84,8 @@ class HostWindow {
 
   HWND parent() const { return parent_; }
   HWND host() const { return host_; }
+  // Why the windows or the control are missing; empty when all is well.
+  std::string problem() const;
   std::vector<Notification>& notifications() { return notifications_; }
   std::function<void(NMHDR*)> onNotify;
 
@@ -93,6 +95,8 @@ class HostWindow {
   // Plays the movie through a file in a fresh temporary folder (put_Movie) and waits for
   // ready state 4 among the notifications.
   bool playFile(const std::vector<std::uint8_t>& movie);
+  // Plays the movie through DEF_MSG_LOAD_MOVIE_FROM_MEMORY and waits for ready state 4.
+  bool playMemory(const std::vector<std::uint8_t>& movie);
   bool sawReadyState(LONG state) const;
   // Destroys the host window now (the parent stays).
   void destroyHost();
@@ -104,6 +108,8 @@ class HostWindow {
   HWND host_ = nullptr;
   std::vector<Notification> notifications_;
   std::wstring folder_;
+  DWORD creationError_ = 0;
+  bool wantedParent_ = true;
 };
 
 // Pixel of the screen at a point in client coordinates of `window`, as 0xRRGGBB; -1 on failure.
