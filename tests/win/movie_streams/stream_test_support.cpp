@@ -9,33 +9,12 @@
 
 namespace kov::test {
 
-std::vector<std::uint8_t> playerControlImage() {
-  std::wstring path = L"Z:";
-  for (const char* p = KOV_PLAYER_CONTROL_DLL; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
-  const auto bytes = readBinaryFile(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 std::unique_ptr<player::PlayerLibrary> mapPlayerControl() {
-  static const std::vector<std::uint8_t> image = playerControlImage();
+  static const std::vector<std::uint8_t> image = controlImage();
   std::string error;
   auto library = player::PlayerLibrary::create(image.data(), image.size(), &error);
   EXPECT_TRUE(library) << error;
   return library;
-}
-
-bool pumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-    if (done()) return true;
-    if (::GetTickCount() - start >= milliseconds) return done();
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
 }
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }

@@ -1,6 +1,6 @@
 // Helpers of the movie stream tests: our player control mapped from memory, a stand-in host
-// window that records the messages the stream manager sends it, a bind-status callback that
-// records what a binding delivers, and message pumping with a deadline.
+// window that records the messages the stream manager sends it, and a bind-status callback
+// that records what a binding delivers. Message pumping comes from the host fixture.
 #pragma once
 #include <windows.h>
 #include <urlmon.h>
@@ -12,17 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
 #include "player/player_library.h"
 #include "win/com_ptr.h"
 
 namespace kov::test {
 
-std::vector<std::uint8_t> playerControlImage();
-// Our control mapped from memory; fails the test when it cannot be.
+// Our control mapped from memory, in a library of its own (fake paths from 100); fails the
+// test when it cannot be.
 std::unique_ptr<player::PlayerLibrary> mapPlayerControl();
-
-// Pumps this thread's messages until `done` holds or `milliseconds` pass; the last value.
-bool pumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000);
 
 std::vector<std::uint8_t> bytesOf(const std::string& text);
 
