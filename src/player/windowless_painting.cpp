@@ -115,7 +115,10 @@ bool WindowlessPainter::prepareFrameCache(int width, int height, bool layered) {
 
 LRESULT WindowlessPainter::paint(HWND host, IViewObject* view, const RECT& position, BYTE opacity,
                                  ControlNotifications& notifications) {
-  if (!view) return 0;
+  if (!view) {
+    PaintScope validate(host);
+    return 0;
+  }
   if (::GetWindowLongW(host, GWL_STYLE) & WS_CHILD) return paintChild(host, view, position, notifications);
   if (!updateLayeredWindow_) return paintOpaqueTopLevel(host, view, position, notifications);
   return paintLayered(host, view, opacity, notifications);
