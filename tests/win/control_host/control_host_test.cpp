@@ -189,27 +189,32 @@ void CALLBACK closeOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
-TEST_F(ControlHostTest, ContextMenuFlagDecidesWhetherARightClickOverAWindowlessMovieReachesTheControl) {
-  HostOptions options;
-  options.style |= protocol::kHostStyleTransparent;
-  HostWindow window(options);
+TEST_F(ControlHostTest, ContextMenuFlagDecidesWhetherARightClickOnTheMovieReachesTheControl) {
   MovieSource source;
   source.script = filledRectangle(1, 0, 0, 200, 160, 0xFF0000);
-  ASSERT_TRUE(window.playFile(compileMovie(source))) << window.problem();
-
+  const std::vector<std::uint8_t> movie = compileMovie(source);
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &closeOpenMenu);
-  for (const WORD flag : {WORD{0}, WORD{1}, WORD{0}}) {
-    SCOPED_TRACE(testing::Message() << "flag " << flag);
-    menuSeen = false;
-    ASSERT_EQ(::SendMessageW(window.host(), protocol::DEF_MSG_PUT_CONTEXT_MENU, 0, flag), 1);
-    WORD readBack = 0xFFFF;
-    ::SendMessageW(window.host(), protocol::DEF_MSG_GET_CONTEXT_MENU, 0, reinterpret_cast<LPARAM>(&readBack));
-    EXPECT_EQ(readBack, flag);
-    const LPARAM point = MAKELPARAM(100, 80);
-    ::SendMessageW(window.host(), WM_RBUTTONDOWN, MK_RBUTTON, point);
-    ::SendMessageW(window.host(), WM_RBUTTONUP, 0, point);
-    pumpFor(100);
-    EXPECT_EQ(menuSeen, flag != 0);
+  for (const bool windowless : {true, false}) {
+    HostOptions options;
+    if (windowless) options.style |= protocol::kHostStyleTransparent;
+    HostWindow window(options);
+    ASSERT_TRUE(window.playFile(movie)) << window.problem();
+    // A windowless movie is clicked through the host, a windowed one in its own window.
+    const HWND target = windowless ? window.host() : ::GetWindow(window.host(), GW_CHILD);
+    ASSERT_NE(target, nullptr);
+    for (const WORD flag : {WORD{0}, WORD{1}, WORD{0}}) {
+      SCOPED_TRACE(testing::Message() << (windowless ? "windowless" : "windowed") << ", flag " << flag);
+      menuSeen = false;
+      ASSERT_EQ(::SendMessageW(window.host(), protocol::DEF_MSG_PUT_CONTEXT_MENU, 0, flag), 1);
+      WORD readBack = 0xFFFF;
+      ::SendMessageW(window.host(), protocol::DEF_MSG_GET_CONTEXT_MENU, 0, reinterpret_cast<LPARAM>(&readBack));
+      EXPECT_EQ(readBack, flag);
+      const LPARAM point = MAKELPARAM(100, 80);
+      ::SendMessageW(target, WM_RBUTTONDOWN, MK_RBUTTON, point);
+      ::SendMessageW(target, WM_RBUTTONUP, 0, point);
+      pumpFor(100);
+      EXPECT_EQ(menuSeen, flag != 0);
+    }
   }
   ::KillTimer(nullptr, timer);
 }

@@ -204,16 +204,13 @@ HostWindow::HostWindow(const HostOptions& options) {
   wantedParent_ = options.withParent;
   if (options.withParent) {
     registerParentClass();
-    // The first top-level window of a test process now and then fails without an error code
-    // under Wine (seen while the X server was still starting); it is tried again shortly after.
-    for (int attempt = 0; attempt < 3 && parent_ == nullptr; ++attempt) {
-      if (attempt > 0) ::Sleep(200);
-      parent_ = ::CreateWindowExW(0, kParentClass, L"host fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
-                                  20, 20, options.width + 40, options.height + 60, nullptr, nullptr,
-                                  ::GetModuleHandleW(nullptr), nullptr);
-      if (parent_ == nullptr) creationError_ = ::GetLastError();
+    parent_ = ::CreateWindowExW(0, kParentClass, L"host fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 20,
+                                20, options.width + 40, options.height + 60, nullptr, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+    if (parent_ == nullptr) {
+      creationError_ = ::GetLastError();
+      return;
     }
-    if (parent_ == nullptr) return;
     ::SetWindowLongPtrW(parent_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostWindow::parentProcedure));
   }
@@ -233,7 +230,11 @@ HostWindow::HostWindow(const HostOptions& options) {
 
 std::string HostWindow::problem() const {
   if (sharedPlayerLibrary() == nullptr) return "kovplayer.dll could not be mapped";
-  if (wantedParent_ && parent_ == nullptr) return "no parent window, error " + std::to_string(creationError_);
+  if (wantedParent_ && parent_ == nullptr) {
+    // Seen when the prefix's wineserver and desktop were started for an X display that has
+    // since gone away (a Wine prefix shared with other test runs).
+    return "no parent window, error " + std::to_string(creationError_) + " (is the Wine desktop's display alive?)";
+  }
   if (host_ == nullptr) return "no host window, error " + std::to_string(creationError_);
   if (!control()) return "the host has no control";
   return {};
