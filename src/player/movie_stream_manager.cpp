@@ -93,6 +93,7 @@ IStream* MovieStreamManager::openMovieStream(HWND host, std::optional<int> layer
   std::wstring path;
   {
     const std::lock_guard<std::mutex> lock(lock_);
+    dropDestroyedWindowsLocked();
     const std::uint32_t number = nextNumber_++;
     path = widen(fakeMoviePath(number));
     streams_.push_back({path, number, host, stream});
@@ -121,17 +122,14 @@ DWORD MovieStreamManager::addResourceHandler(ResourceHandlerW handler, void* use
 }
 
 void MovieStreamManager::forgetWindow(HWND host) {
-  std::vector<Registration> dropped;
-  {
-    const std::lock_guard<std::mutex> lock(lock_);
-    for (auto it = windows_.begin(); it != windows_.end();) {
-      it = it->second == host ? windows_.erase(it) : std::next(it);
-    }
-    const auto kept = std::stable_partition(streams_.begin(), streams_.end(),
-                                            [host](const Registration& entry) { return entry.host != host; });
-    std::move(kept, streams_.end(), std::back_inserter(dropped));
-    streams_.erase(kept, streams_.end());
+  // Unbound streams were never attached: releasing them calls no binding.
+  const std::lock_guard<std::mutex> lock(lock_);
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    it = it->second == host ? windows_.erase(it) : std::next(it);
   }
+  streams_.erase(std::remove_if(streams_.begin(), streams_.end(),
+                                [host](const Registration& entry) { return entry.host == host; }),
+                 streams_.end());
 }
 
 HRESULT MovieStreamManager::createUrlMoniker(IMoniker* context, LPCWSTR url, IMoniker** moniker) {
@@ -181,7 +179,16 @@ ComPtr<MovieStream> MovieStreamManager::takeRegisteredStream(const std::wstring&
 HWND MovieStreamManager::windowFor(std::uint32_t number) {
   const std::lock_guard<std::mutex> lock(lock_);
   const auto found = windows_.find(number);
-  return found != windows_.end() ? found->second : nullptr;
+  return found != windows_.end() && ::IsWindow(found->second) ? found->second : nullptr;
+}
+
+void MovieStreamManager::dropDestroyedWindowsLocked() {
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    it = ::IsWindow(it->second) ? std::next(it) : windows_.erase(it);
+  }
+  streams_.erase(std::remove_if(streams_.begin(), streams_.end(),
+                                [](const Registration& entry) { return !::IsWindow(entry.host); }),
+                 streams_.end());
 }
 
 bool MovieStreamManager::answerFromHandlers(const std::wstring& url, IBindStatusCallback* player) {

@@ -64,7 +64,10 @@ class MovieStreamManager {
   };
 
   win::ComPtr<MovieStream> takeRegisteredStream(const std::wstring& url);
+  // The live host window of a number; null when none was registered or it is gone.
   HWND windowFor(std::uint32_t number);
+  // Forgets hosts destroyed without forgetWindow, and the streams they never bound.
+  void dropDestroyedWindowsLocked();
   bool answerFromHandlers(const std::wstring& url, IBindStatusCallback* player);
   HRESULT answerRelativeRequest(std::uint32_t number, const std::wstring& relativeName, IBindStatusCallback* player,
                                 IBindCtx* context, IMoniker* left, REFIID iid, void** out);

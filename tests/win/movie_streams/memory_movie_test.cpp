@@ -174,7 +174,9 @@ TEST_F(MemoryMovieTest, RelativeRequestsOfAMemoryMovieReachTheParentOrTheCurrent
     ::SetCurrentDirectoryW(row.parentAnswers ? previous : folder.path().c_str());
     ASSERT_TRUE(host_->playMemory(movieSetting("loadMovieNum('sub/file.swf', 1);"))) << row.name;
     EXPECT_TRUE(waitForVariable(L"fromSub", row.expected)) << row.name;
-    if (row.parentAnswers) EXPECT_EQ(resourceRequests(), std::vector<std::wstring>{L"sub/file.swf"}) << row.name;
+    if (row.parentAnswers) {
+      EXPECT_EQ(resourceRequests(), std::vector<std::wstring>{L"sub/file.swf"}) << row.name;
+    }
   }
   ::SetCurrentDirectoryW(previous);
 }

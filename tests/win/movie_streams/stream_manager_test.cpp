@@ -199,10 +199,15 @@ TEST_F(MovieStreamManagerTest, PlaceholderAndUnknownNumbersAreRefused) {
     EXPECT_TRUE(binding.callback->events().empty()) << std::string(row.url.begin(), row.url.end());
   }
   EXPECT_TRUE(host_->resourceRequests.empty());
-  // A host gone takes its numbers with it.
+  // A host gone takes its numbers with it, whether it was forgotten or just destroyed.
   manager().forgetWindow(host_->window());
   EXPECT_EQ(bindUrl(*library_, fakePath(100, L"file.swf")).result, E_FAIL);
   EXPECT_TRUE(host_->resourceRequests.empty());
+  auto other = std::make_unique<StandInHost>();
+  ComPtr<IStream> otherWriter = adoptReference(openMovieStream(*library_, other->window(), std::nullopt));
+  ASSERT_TRUE(otherWriter);
+  other.reset();
+  EXPECT_EQ(bindUrl(*library_, fakePath(101, L"file.swf")).result, E_FAIL);
 }
 
 TEST_F(MovieStreamManagerTest, RelativeRequestsGoToTheHostThenToBaseOrTheCurrentDirectory) {
