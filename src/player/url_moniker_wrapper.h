@@ -16,7 +16,8 @@ namespace kov::player {
 class MovieStreamManager;
 
 // `real` may be null (urlmon refused the URL): the forwarded members then fail with
-// E_UNEXPECTED. The manager must outlive the moniker.
+// E_UNEXPECTED. Interfaces other than IMoniker and its bases are answered by `real`'s own
+// objects. The manager must outlive the moniker.
 win::ComPtr<IMoniker> makeUrlMonikerWrapper(MovieStreamManager& manager, std::wstring url, win::ComPtr<IMoniker> real);
 
 using RegisterBindStatusCallbackFunction = HRESULT(WINAPI*)(IBindCtx*, IBindStatusCallback*, IBindStatusCallback**,
