@@ -169,43 +169,50 @@ void ControlHost::subclassControlWindow() {
   if (!unknown_ || FAILED(unknown_.As(&oleWindow)) || FAILED(oleWindow->GetWindow(&child)) || child == nullptr) {
     return;
   }
-  subclass_.window = child;
-  subclass_.unicode = ::IsWindowUnicode(child) != FALSE;
-  subclass_.contextMenu = contextMenu_;
-  ::SetPropW(child, kSubclassProperty, this);
+  auto* record = new Subclass{child, nullptr, ::IsWindowUnicode(child) != FALSE, contextMenu_};
+  if (!::SetPropW(child, kSubclassProperty, record)) {
+    delete record;
+    return;
+  }
   const auto procedure = reinterpret_cast<LONG_PTR>(&ControlHost::controlWindowProcedure);
-  subclass_.previous = reinterpret_cast<WNDPROC>(subclass_.unicode
-                                                     ? ::SetWindowLongPtrW(child, GWLP_WNDPROC, procedure)
-                                                     : ::SetWindowLongPtrA(child, GWLP_WNDPROC, procedure));
+  record->previous = reinterpret_cast<WNDPROC>(record->unicode ? ::SetWindowLongPtrW(child, GWLP_WNDPROC, procedure)
+                                                               : ::SetWindowLongPtrA(child, GWLP_WNDPROC, procedure));
+  subclassedWindow_ = child;
+}
+
+ControlHost::Subclass* ControlHost::subclassRecord() const {
+  if (subclassedWindow_ == nullptr) return nullptr;
+  auto* record = static_cast<Subclass*>(::GetPropW(subclassedWindow_, kSubclassProperty));
+  return record && record->window == subclassedWindow_ ? record : nullptr;
 }
 
 void ControlHost::unsubclassControlWindow() {
-  const HWND child = subclass_.window;
-  if (child == nullptr) return;
-  if (::IsWindow(child)) {
-    const auto ours = reinterpret_cast<LONG_PTR>(&ControlHost::controlWindowProcedure);
-    const auto previous = reinterpret_cast<LONG_PTR>(subclass_.previous);
-    if (subclass_.unicode ? ::GetWindowLongPtrW(child, GWLP_WNDPROC) == ours
-                          : ::GetWindowLongPtrA(child, GWLP_WNDPROC) == ours) {
-      if (subclass_.unicode) {
-        ::SetWindowLongPtrW(child, GWLP_WNDPROC, previous);
-      } else {
-        ::SetWindowLongPtrA(child, GWLP_WNDPROC, previous);
-      }
-    }
-    ::RemovePropW(child, kSubclassProperty);
+  Subclass* record = subclassRecord();
+  subclassedWindow_ = nullptr;
+  if (record == nullptr) return;
+  const HWND child = record->window;
+  const auto ours = reinterpret_cast<LONG_PTR>(&ControlHost::controlWindowProcedure);
+  const LONG_PTR current =
+      record->unicode ? ::GetWindowLongPtrW(child, GWLP_WNDPROC) : ::GetWindowLongPtrA(child, GWLP_WNDPROC);
+  // Someone subclassed the window after the host: the record stays until the window goes.
+  if (current != ours) return;
+  const auto previous = reinterpret_cast<LONG_PTR>(record->previous);
+  if (record->unicode) {
+    ::SetWindowLongPtrW(child, GWLP_WNDPROC, previous);
+  } else {
+    ::SetWindowLongPtrA(child, GWLP_WNDPROC, previous);
   }
-  subclass_ = {};
+  ::RemovePropW(child, kSubclassProperty);
+  delete record;
 }
 
 LRESULT CALLBACK ControlHost::controlWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* host = static_cast<ControlHost*>(::GetPropW(window, kSubclassProperty));
-  if (host == nullptr) {
+  auto* record = static_cast<Subclass*>(::GetPropW(window, kSubclassProperty));
+  if (record == nullptr) {
     return ::IsWindowUnicode(window) ? ::DefWindowProcW(window, message, wParam, lParam)
                                      : ::DefWindowProcA(window, message, wParam, lParam);
   }
-  const Subclass& record = host->subclass_;
-  const bool menuSuppressed = record.contextMenu == 0;
+  const bool menuSuppressed = record->contextMenu == 0;
   switch (message) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
@@ -221,10 +228,14 @@ LRESULT CALLBACK ControlHost::controlWindowProcedure(HWND window, UINT message, 
     default:
       break;
   }
-  const WNDPROC previous = record.previous;
-  if (message == WM_NCDESTROY) host->unsubclassControlWindow();
-  return record.unicode ? ::CallWindowProcW(previous, window, message, wParam, lParam)
-                        : ::CallWindowProcA(previous, window, message, wParam, lParam);
+  const WNDPROC previous = record->previous;
+  const bool unicode = record->unicode;
+  if (message == WM_NCDESTROY) {
+    ::RemovePropW(window, kSubclassProperty);
+    delete record;
+  }
+  return unicode ? ::CallWindowProcW(previous, window, message, wParam, lParam)
+                 : ::CallWindowProcA(previous, window, message, wParam, lParam);
 }
 
 // --- Teardown ---

@@ -209,12 +209,16 @@ class ControlHost final : public IOleClientSite,
   WindowlessPainter painter_;
   TimerResolutionClaim timerClaim_;
 
+  // The subclass record lives with the control's window (a window property) and is freed with
+  // it, so that the window keeps working if the host cannot restore its procedure.
   struct Subclass {
     HWND window = nullptr;
     WNDPROC previous = nullptr;
     bool unicode = false;
     WORD contextMenu = 0;
-  } subclass_;
+  };
+  Subclass* subclassRecord() const;
+  HWND subclassedWindow_ = nullptr;
 };
 
 }  // namespace kov::player

@@ -168,7 +168,7 @@ bool ControlHost::handleHostMessage(UINT message, LPARAM lParam, LRESULT& result
     }
     case DEF_MSG_PUT_CONTEXT_MENU:
       contextMenu_ = static_cast<WORD>(lParam);
-      subclass_.contextMenu = contextMenu_;
+      if (Subclass* record = subclassRecord()) record->contextMenu = contextMenu_;
       result = 1;
       return true;
     case DEF_MSG_GET_CONTEXT_MENU:
