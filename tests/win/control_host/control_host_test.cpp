@@ -242,6 +242,17 @@ TEST_F(ControlHostTest, ResizingTheHostMovesTheControlWithIt) {
     window.notifications().clear();
     ::SetWindowPos(window.host(), nullptr, 0, 0, 120, 90, SWP_NOZORDER | SWP_NOACTIVATE);
     pumpFor(50);
+    // The control is told its new size in HIMETRIC (0.01 mm) at the screen's resolution.
+    win::ComPtr<IOleObject> object;
+    ASSERT_EQ(window.queryInterface(IID_IOleObject, reinterpret_cast<void**>(object.GetAddressOf())), S_OK);
+    SIZEL extent = {};
+    ASSERT_EQ(object->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+    HDC screen = ::GetDC(nullptr);
+    const SIZEL expected = {::MulDiv(120, 2540, ::GetDeviceCaps(screen, LOGPIXELSX)),
+                            ::MulDiv(90, 2540, ::GetDeviceCaps(screen, LOGPIXELSY))};
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(extent.cx, expected.cx);
+    EXPECT_EQ(extent.cy, expected.cy);
     if (!transparent) {
       RECT client = {};
       ::GetClientRect(::GetWindow(window.host(), GW_CHILD), &client);
