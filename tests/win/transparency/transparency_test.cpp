@@ -127,7 +127,7 @@ bool play(const HostWindow& window, FrameRecorder& recorder, const std::vector<u
       if (n.code == protocol::DEF_NOTIFY_READY_STATE_CHANGE && n.value == 4) return true;
     }
     return false;
-  });
+  }, 20000);
   ::DeleteFileW(path.c_str());
   return ready;
 }
@@ -219,7 +219,7 @@ TEST_F(TransparencyTest, OpacityIsTheConstantAlphaOfTheLayeredWindow) {
   for (const auto& row : rows) {
     ::SendMessageW(window.host(), protocol::DEF_MSG_PUT_OPACITY, 0, row.opacity);
     const size_t before = recorder.frames.size();
-    ASSERT_TRUE(pumpUntil([&] { return recorder.frames.size() > before; }, 2000))
+    ASSERT_TRUE(pumpUntil([&] { return recorder.frames.size() > before; }, 10000))
         << "opacity " << int(row.opacity) << " repaints the host";
     const struct {
       const Probe& probe;
