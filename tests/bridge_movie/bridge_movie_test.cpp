@@ -16,12 +16,15 @@
 #include "bridge/array_text.h"
 #include "bridge/class_table.h"
 #include "bridge/command_decoding.h"
+#include "bridge/command_dispatcher.h"
 #include "bridge/event_record.h"
 #include "bridge/forms_list.h"
 #include "bridge/movie_calls.h"
 #include "bridge/result_encoding.h"
 #include "bridge/wire_literals.h"
 #include "compiled_movie.h"
+#include "fake_form.h"
+#include "fake_module.h"
 #include "player/player.h"
 #include "test_host.h"
 
@@ -51,7 +54,8 @@ kov::bridge::PropertyRow row(const char16_t* name, const char16_t* type, const c
 }
 
 // A class table shaped like the host's: extension entry after "Extensions", rows of every access,
-// an instantiable class with constructor parameters, an entry without a property section.
+// an instantiable class with constructor parameters, an entry without a property section; and
+// entries naming prototypes, which must change nothing.
 std::u16string classTable() {
   using kov::bridge::ClassEntry;
   std::vector<ClassEntry> entries = {
@@ -72,6 +76,8 @@ std::u16string classTable() {
         row(u"visible", u"boolean", u"getset")}},
       {u"Flash", {}, false},
       {u"Test"},
+      {u"__proto__", {row(u"polluted", u"string", u"ppsv", u"yes")}},
+      {u"Test.prototype", {row(u"polluted", u"string", u"ppsv", u"yes")}},
   };
   return kov::bridge::formatClassTable(entries);
 }
@@ -156,6 +162,10 @@ class BridgeMovieTest : public ::testing::Test {
     Command command{utf8(request.name), utf8(request.formIdText), {}};
     for (const auto& a : kov::bridge::decodeArguments(request.payload)) command.args.push_back(utf8(a));
     commands_.push_back(command);
+    if (dispatcher_) {
+      return u"<string>" + dispatcher_->handleCommand(request.name, request.formIdText, request.payload) +
+             u"</string>";
+    }
     std::u16string result;
     if (command.name == "kov.hasEI") {
       result = u"000000";
@@ -196,6 +206,7 @@ class BridgeMovieTest : public ::testing::Test {
   kov::testing::TestHost host_;
   std::unique_ptr<kov::player::Player> player_;
   std::map<std::string, std::u16string> results_;  // command name -> method result text
+  kov::bridge::CommandDispatcher* dispatcher_ = nullptr;  // answers instead of results_ when set
   std::vector<Command> commands_;
   size_t handshakeLength_ = 4;
   size_t delivered_ = 0;
@@ -234,7 +245,8 @@ TEST_F(BridgeMovieTest, ClassTableBuildsTheTreeWithConstantsSendersAndForms) {
       ["same", kov.Forms.thisForm == kov.Forms.main],
       ["popup", kov.Forms.popup.type],
       ["instance", kov.Forms.popup instanceof kov.Forms],
-      ["isMinimized", kov.Application.isMinimized]
+      ["isMinimized", kov.Application.isMinimized],
+      ["reserved names", typeof kov.polluted + " " + typeof ({}).polluted]
     ];
     kov.System.screenWidth = "1";
     checks.push(["read-only", kov.System.screenWidth]);
@@ -258,6 +270,7 @@ TEST_F(BridgeMovieTest, ClassTableBuildsTheTreeWithConstantsSendersAndForms) {
                               "popup = string:transparent",
                               "instance = boolean:true",
                               "isMinimized = boolean:true",
+                              "reserved names = string:function undefined",
                               "read-only = string:1024",
                               "style = string:noborder",
                               "other style = string:standard",
@@ -326,6 +339,41 @@ TEST_F(BridgeMovieTest, AsynchronousCommandsGoThroughFsCommandAndCallbacksThroug
   player_->setVariable(u"kov.__tmp2", u"b");
   player_->setVariable(u"kov.__tmp1", u"42");
   EXPECT_EQ(takeTraces(), (Strings{"second b", "fetched 42"}));
+}
+
+TEST_F(BridgeMovieTest, TitleReachesModulesThroughTheHostDispatcher) {
+  kov::bridge::ModuleRegistry registry;
+  kov::test::FakeModule application(u"kov.Application");
+  kov::test::FakeMethod& getEnvVar = application.addMethod(u"getEnvVar", u"\"C:\\Windows\"");
+  kov::test::FakeForm form(2);
+  ASSERT_TRUE(registry.registerModule(&application));
+  ASSERT_TRUE(registry.registerForm(2, &form));
+  Strings messages;
+  kov::bridge::BridgeServices services;
+  services.showMessage = [&messages](const std::u16string& text, const std::u16string& caption, uint32_t) {
+    messages.push_back(utf8(caption) + ": " + utf8(text));
+    return 1;
+  };
+  services.classTable = [](kov::bridge::FormId) { return classTable(); };
+  services.formsList = [](kov::bridge::FormId id) {
+    return kov::bridge::formatFormsList({{0, u"main", kov::bridge::FormWindowKind::Standard},
+                                         {2, u"tools", kov::bridge::FormWindowKind::Transparent}},
+                                        id);
+  };
+  kov::bridge::CommandDispatcher dispatcher(registry, services);
+  dispatcher_ = &dispatcher;
+  start(R"(
+    trace(kov.Forms.thisForm.id + " " + kov.Forms.thisForm.type + " " + kov.System.screenWidth);
+    trace(describe(kov.Application.getEnvVar("windir", "a,b&\"c\"")));
+    trace(describe(kov.Flash.play("a")));
+    trace(describe(kov.Application.nomethod()));
+  )");
+  EXPECT_EQ(takeTraces(), (Strings{"tools transparent 1024", "string:C:\\Windows", "undefined", "undefined"}));
+  ASSERT_EQ(getEnvVar.calls.size(), 1u);
+  EXPECT_EQ(getEnvVar.calls[0].form, &form);
+  EXPECT_EQ(getEnvVar.calls[0].arguments, (std::vector<std::u16string>{u"windir", u"a,b&\"c\""}));
+  EXPECT_EQ(messages, (Strings{"RUNTIME ERROR: " + utf8(kov::bridge::missingModuleMessage(u"kov.Flash")),
+                               "RUNTIME ERROR: " + utf8(kov::bridge::missingMethodMessage(u"kov.Application", u"nomethod"))}));
 }
 
 // Results as modules write them, through the host's result encoding.

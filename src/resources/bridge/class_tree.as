@@ -17,8 +17,10 @@ function buildClassTree(table) {
   }
 }
 
+var kReservedNames = ["__proto__", "prototype", "constructor", "__resolve", "__listeners"];
+
 // {node, path, instantiable} for a class path, its missing components made on the way; or
-// undefined for a path with an empty component.
+// undefined for a path with an empty or reserved component.
 function classNode(path) {
   var parent = kov;
   var walked = "";
@@ -29,6 +31,9 @@ function classNode(path) {
     instantiable = name.charAt(0) == "@";
     if (instantiable) name = name.substr(1);
     if (name == "") return undefined;
+    for (var r = 0; r < kReservedNames.length; r++) {
+      if (name == kReservedNames[r]) return undefined;
+    }
     walked = walked == "" ? name : walked + "." + name;
     var existing = member(parent, name);
     if (hasOwn(parent, name) && (typeof existing == "object" || typeof existing == "function")) {
