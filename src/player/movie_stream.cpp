@@ -1,5 +1,9 @@
 #include "player/movie_stream.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace kov::player {
@@ -81,20 +85,123 @@ class MovieStreamWriter final : public IStream {
   ComPtr<MovieStream> stream_;
 };
 
+// What OnDataAvailable hands over: the first `length` bytes of the buffer, read-only, with a
+// seek pointer of its own.
+class MovieStreamReader final : public IStream {
+ public:
+  MovieStreamReader(MovieStream* stream, ULONG length, ULONGLONG position = 0)
+      : stream_(stream), length_(length), position_(position) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+      *out = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = ::InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  HRESULT STDMETHODCALLTYPE Read(void* to, ULONG size, ULONG* read) override {
+    if (read) *read = 0;
+    if (to == nullptr && size != 0) return STG_E_INVALIDPOINTER;
+    ULONG done = 0;
+    if (position_ < length_) done = stream_->read(static_cast<ULONG>(position_), length_, to, size);
+    position_ += done;
+    if (read) *read = done;
+    return done == size ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG* written) override {
+    if (written) *written = 0;
+    return STG_E_ACCESSDENIED;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+    LONGLONG base = 0;
+    if (origin == STREAM_SEEK_CUR) {
+      base = static_cast<LONGLONG>(position_);
+    } else if (origin == STREAM_SEEK_END) {
+      base = length_;
+    } else if (origin != STREAM_SEEK_SET) {
+      return STG_E_INVALIDFUNCTION;
+    }
+    if (move.QuadPart < -base || move.QuadPart > std::numeric_limits<LONGLONG>::max() - base) {
+      return STG_E_INVALIDFUNCTION;
+    }
+    position_ = static_cast<ULONGLONG>(base + move.QuadPart);
+    if (position) position->QuadPart = position_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream* to, ULARGE_INTEGER size, ULARGE_INTEGER* read,
+                                   ULARGE_INTEGER* written) override {
+    if (read) read->QuadPart = 0;
+    if (written) written->QuadPart = 0;
+    if (to == nullptr) return STG_E_INVALIDPOINTER;
+    std::uint8_t chunk[4096];
+    ULONGLONG left = size.QuadPart;
+    while (left > 0) {
+      ULONG got = 0;
+      Read(chunk, static_cast<ULONG>(left < sizeof chunk ? left : sizeof chunk), &got);
+      if (got == 0) break;
+      ULONG put = 0;
+      const HRESULT hr = to->Write(chunk, got, &put);
+      if (read) read->QuadPart += got;
+      if (written) written->QuadPart += put;
+      if (FAILED(hr)) return hr;
+      left -= got;
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    if (stat == nullptr) return STG_E_INVALIDPOINTER;
+    *stat = {};
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = length_;
+    stat->grfMode = STGM_READ;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override {
+    if (clone == nullptr) return STG_E_INVALIDPOINTER;
+    *clone = new MovieStreamReader(stream_.Get(), length_, position_);
+    return S_OK;
+  }
+
+ private:
+  ~MovieStreamReader() = default;
+
+  LONG refs_ = 1;
+  ComPtr<MovieStream> stream_;
+  const ULONG length_;
+  ULONGLONG position_;
+};
+
 }  // namespace
 
 HRESULT MovieStream::create(MovieStream** stream, IStream** writer) {
   if (stream == nullptr || writer == nullptr) return E_POINTER;
-  *stream = nullptr;
-  *writer = nullptr;
-  ComPtr<IStream> buffer;
-  const HRESULT hr = ::CreateStreamOnHGlobal(nullptr, TRUE, &buffer);
-  if (FAILED(hr)) return hr;
   auto* created = new MovieStream();
-  created->buffer_ = std::move(buffer);
   *writer = new MovieStreamWriter(created);  // holds its own reference
   *stream = created;
   return S_OK;
+}
+
+MovieStream::~MovieStream() {
+  if (memory_ != nullptr) ::GlobalFree(memory_);
 }
 
 bool MovieStream::attach(IBindStatusCallback* binding) {
@@ -123,12 +230,44 @@ HRESULT MovieStream::append(const void* data, ULONG size, ULONG* written) {
   if (finished_) return STG_E_REVERTED;
   // OnDataAvailable reports the total in 32 bits.
   if (size > 0xFFFFFFFFu - size_) return STG_E_MEDIUMFULL;
-  ULONG done = 0;
-  const HRESULT hr = buffer_->Write(data, size, &done);
-  size_ += done;
-  if (written) *written = done;
-  if (done > 0 && binding_) deliverLocked();
-  return hr;
+  const HRESULT hr = reserveLocked(size_ + size);
+  if (FAILED(hr)) return hr;
+  auto* bytes = static_cast<std::uint8_t*>(::GlobalLock(memory_));
+  if (bytes == nullptr) return E_OUTOFMEMORY;
+  std::memcpy(bytes + size_, data, size);
+  ::GlobalUnlock(memory_);
+  size_ += size;
+  if (written) *written = size;
+  if (binding_) deliverLocked();
+  return S_OK;
+}
+
+HRESULT MovieStream::reserveLocked(ULONG needed) {
+  if (needed <= capacity_) return S_OK;
+  constexpr std::uint64_t kSmallest = 0x10000;
+  std::uint64_t wanted = std::max<std::uint64_t>({kSmallest, std::uint64_t{capacity_} * 2, needed});
+  if (wanted > std::numeric_limits<SIZE_T>::max()) wanted = needed;
+  const auto bytes = static_cast<SIZE_T>(wanted);
+  HGLOBAL grown = memory_ == nullptr ? ::GlobalAlloc(GMEM_MOVEABLE, bytes) : ::GlobalReAlloc(memory_, bytes, GMEM_MOVEABLE);
+  if (grown == nullptr && wanted != needed) {
+    grown = memory_ == nullptr ? ::GlobalAlloc(GMEM_MOVEABLE, needed) : ::GlobalReAlloc(memory_, needed, GMEM_MOVEABLE);
+  }
+  if (grown == nullptr) return STG_E_MEDIUMFULL;
+  memory_ = grown;
+  capacity_ = ::GlobalSize(grown);
+  return S_OK;
+}
+
+ULONG MovieStream::read(ULONG offset, ULONG limit, void* to, ULONG size) {
+  const std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (limit > size_) limit = size_;
+  if (offset >= limit || memory_ == nullptr) return 0;
+  const ULONG count = std::min(size, limit - offset);
+  const auto* bytes = static_cast<const std::uint8_t*>(::GlobalLock(memory_));
+  if (bytes == nullptr) return 0;
+  std::memcpy(to, bytes + offset, count);
+  ::GlobalUnlock(memory_);
+  return count;
 }
 
 void MovieStream::finish() {
@@ -161,10 +300,7 @@ void MovieStream::startBindingLocked() {
 }
 
 void MovieStream::deliverLocked() {
-  ComPtr<IStream> reader;
-  if (FAILED(buffer_->Clone(&reader)) || !reader) return;
-  LARGE_INTEGER start = {};
-  reader->Seek(start, STREAM_SEEK_SET, nullptr);
+  const ComPtr<IStream> reader = adoptReference<IStream>(new MovieStreamReader(this, size_));
   FORMATETC format = {0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
   STGMEDIUM medium = {};
   medium.tymed = TYMED_ISTREAM;

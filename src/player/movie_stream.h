@@ -2,6 +2,10 @@
 // writer appends to at its own pace, from any thread, and that the player reads through
 // OnDataAvailable as the bytes arrive. The writer's last Release ends the data
 // (OnStopBinding). A stream is attached to at most one binding.
+//
+// The buffer is a movable global memory block grown geometrically (an HGLOBAL stream grows by
+// exactly each write, which makes many writes quadratic); each OnDataAvailable hands over a
+// read-only stream of the bytes written so far.
 #pragma once
 #include <windows.h>
 #include <objidl.h>
@@ -36,6 +40,8 @@ class MovieStream final : public IUnknown {
 
   ULONG size();
   bool finished();
+  // Copies up to `size` bytes from `offset`, never past `limit`; the count copied.
+  ULONG read(ULONG offset, ULONG limit, void* to, ULONG size);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -43,15 +49,17 @@ class MovieStream final : public IUnknown {
 
  private:
   MovieStream() = default;
-  ~MovieStream() = default;
+  ~MovieStream();
+  HRESULT reserveLocked(ULONG needed);
   void startBindingLocked();
   void deliverLocked();
 
   LONG refs_ = 1;
   std::recursive_mutex lock_;
-  win::ComPtr<IStream> buffer_;  // seek pointer kept at the end; readers get clones
-  win::ComPtr<IBindStatusCallback> binding_;
+  HGLOBAL memory_ = nullptr;
+  SIZE_T capacity_ = 0;
   ULONG size_ = 0;
+  win::ComPtr<IBindStatusCallback> binding_;
   bool started_ = false;
   bool attached_ = false;
   bool finished_ = false;

@@ -151,6 +151,80 @@ TEST_F(MovieStreamManagerTest, WritesFromAnotherThreadReachTheBinding) {
   EXPECT_EQ(binding.callback->events().size(), 52u);
 }
 
+std::string readRest(IStream* stream) {
+  std::string text;
+  char chunk[3];
+  for (;;) {
+    ULONG read = 0;
+    stream->Read(chunk, sizeof chunk, &read);
+    text.append(chunk, read);
+    if (read < sizeof chunk) return text;
+  }
+}
+
+TEST_F(MovieStreamManagerTest, EachDataStreamHoldsExactlyTheBytesWrittenBeforeIt) {
+  ComPtr<IStream> writer = adoptReference(openMovieStream(*library_, host_->window(), std::nullopt));
+  write(writer.Get(), "abc");
+  Binding binding = bindUrl(*library_, fakePath(100));
+  write(writer.Get(), "defg");
+  const auto streams = binding.callback->streams();
+  ASSERT_EQ(streams.size(), 2u);
+  struct Row {
+    std::size_t stream;
+    LONGLONG move;
+    DWORD origin;
+    HRESULT result;
+    ULONGLONG position;
+    std::string rest;
+  };
+  const Row rows[] = {
+      {0, 0, STREAM_SEEK_SET, S_OK, 0, "abc"},
+      {0, 1, STREAM_SEEK_SET, S_OK, 1, "bc"},
+      {0, -1, STREAM_SEEK_END, S_OK, 2, "c"},
+      {0, 5, STREAM_SEEK_END, S_OK, 8, ""},
+      {1, 2, STREAM_SEEK_SET, S_OK, 2, "cdefg"},
+      {1, -8, STREAM_SEEK_END, STG_E_INVALIDFUNCTION, 0, ""},
+      {1, 0, 7, STG_E_INVALIDFUNCTION, 0, ""},
+  };
+  for (const Row& row : rows) {
+    IStream* stream = streams[row.stream].Get();
+    LARGE_INTEGER move;
+    move.QuadPart = row.move;
+    ULARGE_INTEGER position = {};
+    const std::string name = std::to_string(row.stream) + " " + std::to_string(row.move) + " " + std::to_string(row.origin);
+    ASSERT_EQ(stream->Seek(move, row.origin, &position), row.result) << name;
+    if (FAILED(row.result)) continue;
+    EXPECT_EQ(position.QuadPart, row.position) << name;
+    EXPECT_EQ(readRest(stream), row.rest) << name;
+  }
+  STATSTG stat = {};
+  ASSERT_EQ(streams[0]->Stat(&stat, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(stat.cbSize.QuadPart, 3u);
+  LARGE_INTEGER one;
+  one.QuadPart = 1;
+  streams[1]->Seek(one, STREAM_SEEK_SET, nullptr);
+  ComPtr<IStream> clone;
+  ASSERT_EQ(streams[1]->Clone(&clone), S_OK);
+  EXPECT_EQ(readRest(clone.Get()), "bcdefg");
+  EXPECT_EQ(readRest(streams[1].Get()), "bcdefg");
+  EXPECT_EQ(streams[1]->Write("x", 1, nullptr), STG_E_ACCESSDENIED);
+}
+
+TEST_F(MovieStreamManagerTest, ManySmallWritesArriveWhole) {
+  ComPtr<IStream> writer = adoptReference(openMovieStream(*library_, host_->window(), std::nullopt));
+  Binding binding = bindUrl(*library_, fakePath(100));
+  std::vector<std::uint8_t> all;
+  std::uint8_t chunk[4096];
+  for (int i = 0; i < 768; ++i) {
+    for (std::size_t b = 0; b < sizeof chunk; ++b) chunk[b] = static_cast<std::uint8_t>(i * 7 + b);
+    ASSERT_EQ(writer->Write(chunk, sizeof chunk, nullptr), S_OK);
+    all.insert(all.end(), chunk, chunk + sizeof chunk);
+  }
+  writer.Reset();
+  EXPECT_TRUE(binding.callback->stopped());
+  EXPECT_EQ(binding.callback->bytes(), all);
+}
+
 TEST_F(MovieStreamManagerTest, EachMovieIsBoundOnceAndItsSecondBindIsARelativeRequest) {
   ComPtr<IStream> first;
   ComPtr<IStream> second;

@@ -33,6 +33,11 @@ std::vector<std::uint8_t> RecordingCallback::bytes() {
   return bytes_;
 }
 
+std::vector<win::ComPtr<IStream>> RecordingCallback::streams() {
+  const std::lock_guard<std::mutex> lock(lock_);
+  return streams_;
+}
+
 bool RecordingCallback::stopped() {
   const std::lock_guard<std::mutex> lock(lock_);
   return stopped_;
@@ -94,6 +99,7 @@ HRESULT RecordingCallback::OnDataAvailable(DWORD, DWORD total, FORMATETC*, STGME
   const std::lock_guard<std::mutex> lock(lock_);
   events_.push_back("data " + std::to_string(total));
   if (medium == nullptr || medium->tymed != TYMED_ISTREAM || medium->pstm == nullptr) return S_OK;
+  streams_.emplace_back(medium->pstm);
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(bytes_.size());
   medium->pstm->Seek(at, STREAM_SEEK_SET, nullptr);

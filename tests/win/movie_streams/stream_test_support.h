@@ -32,6 +32,8 @@ class RecordingCallback final : public IBindStatusCallback {
   std::vector<std::string> events();
   std::vector<std::uint8_t> bytes();
   bool stopped();
+  // The stream of every OnDataAvailable, kept.
+  std::vector<win::ComPtr<IStream>> streams();
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -53,6 +55,7 @@ class RecordingCallback final : public IBindStatusCallback {
   std::mutex lock_;
   std::vector<std::string> events_;
   std::vector<std::uint8_t> bytes_;
+  std::vector<win::ComPtr<IStream>> streams_;
   bool stopped_ = false;
 };
 
