@@ -47,11 +47,10 @@ VARIANT longArg(long value) {
 
 // Percent of a movie received: from the transfer's total when known, else from the file
 // length in the SWF header.
-long percentOf(uint64_t received, uint64_t total, const std::vector<uint8_t>& bytes) {
-  if (total == 0 && bytes.size() >= 8 && bytes[1] == 'W' && bytes[2] == 'S' &&
-      (bytes[0] == 'F')) {
-    total = static_cast<uint64_t>(bytes[4]) | (static_cast<uint64_t>(bytes[5]) << 8) |
-            (static_cast<uint64_t>(bytes[6]) << 16) | (static_cast<uint64_t>(bytes[7]) << 24);
+long percentOf(uint64_t received, uint64_t total, const std::vector<uint8_t>& head) {
+  if (total == 0 && head.size() >= 8 && head[1] == 'W' && head[2] == 'S' && head[0] == 'F') {
+    total = static_cast<uint64_t>(head[4]) | (static_cast<uint64_t>(head[5]) << 8) |
+            (static_cast<uint64_t>(head[6]) << 16) | (static_cast<uint64_t>(head[7]) << 24);
   }
   if (total == 0) return 0;
   return static_cast<long>(std::min<uint64_t>(100, received * 100 / total));
@@ -219,6 +218,7 @@ void Control::startMovieLoad(const std::wstring& address, int level) {
   for (auto it = loads_.begin(); it != loads_.end();) {
     if (it->second.movie && it->second.level == level) {
       it->second.load->cancel();
+      if (it->second.engineLoad != 0) player_->cancelLoad(it->second.engineLoad);
       it = loads_.erase(it);
     } else {
       ++it;
@@ -255,9 +255,13 @@ void Control::onLoadNotification(uint32_t loadId) {
   ComPtr<IShockwaveFlash> keepAlive(this);
   std::shared_ptr<UrlLoad> load = it->second.load;
   UrlLoad::Snapshot snapshot = load->drain();
-  it->second.bytes.insert(it->second.bytes.end(), snapshot.newBytes.begin(),
-                          snapshot.newBytes.end());
-  // A sink may start another load from inside an event, which drops this one.
+  {
+    PendingLoad& pending = it->second;
+    pending.received += snapshot.newBytes.size();
+    size_t headBytes = std::min<size_t>(snapshot.newBytes.size(), 8 - std::min<size_t>(8, pending.head.size()));
+    pending.head.insert(pending.head.end(), snapshot.newBytes.begin(), snapshot.newBytes.begin() + headBytes);
+  }
+  // A sink or a script may start another load from inside an event, which drops this one.
   auto current = [&]() -> PendingLoad* {
     auto found = loads_.find(loadId);
     return found != loads_.end() && found->second.load == load ? &found->second : nullptr;
@@ -265,15 +269,27 @@ void Control::onLoadNotification(uint32_t loadId) {
   if (it->second.movie && it->second.level == 0) {
     if (snapshot.started && readyState_ == kReadyLoading) raiseReadyState(kReadyUninitialized);
     PendingLoad* pending = current();
-    if (pending && !pending->bytes.empty() && readyState_ == kReadyUninitialized)
+    if (pending && pending->received > 0 && readyState_ == kReadyUninitialized)
       raiseReadyState(kReadyLoaded);
   }
   PendingLoad* pending = current();
   if (pending && pending->movie && !snapshot.newBytes.empty()) {
-    long percent = percentOf(snapshot.received, snapshot.total, pending->bytes);
+    long percent = percentOf(snapshot.received, snapshot.total, pending->head);
     if (percent != pending->lastPercent && !(snapshot.finished && percent == 100)) {
       pending->lastPercent = percent;
       raiseProgress(percent);
+    }
+  }
+  pending = current();
+  if (pending != nullptr && !snapshot.newBytes.empty()) {
+    if (pending->movie) {
+      if (!feedMovieLoad(loadId, snapshot.newBytes)) {
+        load->cancel();
+        if (current() != nullptr) loads_.erase(loadId);
+        return;
+      }
+    } else {
+      player_->appendLoad(pending->engineRequest, snapshot.newBytes.data(), snapshot.newBytes.size());
     }
   }
   pending = current();
@@ -287,29 +303,59 @@ void Control::onLoadNotification(uint32_t loadId) {
       engineError("load failed: " + toUtf8(done.load->address()) + " (" +
                   hresultText(snapshot.result) + ")");
     }
-    player_->completeLoad(done.engineRequest,
-                          ok ? std::optional<std::vector<uint8_t>>(std::move(done.bytes))
-                             : std::nullopt);
+    player_->finishLoad(done.engineRequest, ok);
     return;
   }
-  finishMovieLoad(done.level, done.load->address(), std::move(done.bytes),
-                  ok ? S_OK : snapshot.result);
+  finishMovieLoad(std::move(done), ok ? S_OK : snapshot.result);
 }
 
-void Control::finishMovieLoad(int level, const std::wstring& address, std::vector<uint8_t> bytes,
-                              HRESULT result) {
-  if (FAILED(result)) {
-    engineError("load failed: " + toUtf8(address) + " (" + hresultText(result) + ")");
-    return;
+bool Control::feedMovieLoad(uint32_t loadId, const std::vector<uint8_t>& bytes) {
+  PendingLoad& pending = loads_.at(loadId);
+  if (pending.engineLoad == 0) {
+    if (pending.level == 0) {
+      player_->setFlashVars(toU16(flashVars_));
+      if (!base_.empty()) player_->setBase(toUtf8(base_));
+    }
+    pending.engineLoad = player_->beginLoad(toUtf8(pending.load->address()), pending.level);
   }
-  if (level == 0) {
-    player_->setFlashVars(toU16(flashVars_));
-    if (!base_.empty()) player_->setBase(toUtf8(base_));
-  }
-  if (!player_->loadMovie(bytes, toUtf8(address), level)) {
+  int level = pending.level;
+  std::wstring address = pending.load->address();
+  bool wasStarted = pending.started;
+  kov::player::Player::LoadProgress progress =
+      player_->appendLoad(pending.engineLoad, bytes.data(), bytes.size());
+  if (!progress.accepted && !progress.started) {
     engineError("not a playable movie: " + toUtf8(address) + ": " + player_->lastError());
+    return false;
+  }
+  // Starting runs the first frame's scripts, whose events may have replaced this load.
+  auto still = loads_.find(loadId);
+  if (still == loads_.end()) return true;
+  still->second.started = progress.started;
+  if (progress.started && !wasStarted) movieStarted(level, address);
+  return true;
+}
+
+void Control::finishMovieLoad(PendingLoad done, HRESULT result) {
+  std::string address = toUtf8(done.load->address());
+  if (FAILED(result)) engineError("load failed: " + address + " (" + hresultText(result) + ")");
+  if (done.engineLoad == 0) {
+    if (SUCCEEDED(result)) engineError("not a playable movie: " + address + ": the file is empty");
     return;
   }
+  kov::player::Player::LoadProgress progress = player_->finishLoad(done.engineLoad, SUCCEEDED(result));
+  if (!progress.started) {
+    if (SUCCEEDED(result)) engineError("not a playable movie: " + address + ": " + player_->lastError());
+    return;
+  }
+  if (!done.started) movieStarted(done.level, done.load->address());
+  if (done.level == 0) {
+    if (readyState_ != kReadyInteractive) raiseReadyState(kReadyInteractive);
+    raiseProgress(100);
+    raiseReadyState(kReadyComplete);
+  }
+}
+
+void Control::movieStarted(int level, const std::wstring& address) {
   if (level == 0) {
     movieUrl_ = address;
     player_->setLoop(loop_);
@@ -317,8 +363,6 @@ void Control::finishMovieLoad(int level, const std::wstring& address, std::vecto
     applyViewport();
     if (!autoPlay_) player_->stop();
     raiseReadyState(kReadyInteractive);
-    raiseProgress(100);
-    raiseReadyState(kReadyComplete);
   }
   restartFrameTimer();
   invalidateView();

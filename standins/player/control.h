@@ -277,9 +277,14 @@ class Control final : public IShockwaveFlash,
   // Fires an event on the sinks unless events are frozen.
   void fire(DISPID dispid, std::vector<VARIANT> args);
 
+  struct PendingLoad;
   void startMovieLoad(const std::wstring& address, int level);
-  void finishMovieLoad(int level, const std::wstring& address, std::vector<uint8_t> bytes,
-                       HRESULT result);
+  // Hands bytes of a movie load to the engine as they arrive; false when the engine rejected
+  // them (the load is then over).
+  bool feedMovieLoad(uint32_t loadId, const std::vector<uint8_t>& bytes);
+  void finishMovieLoad(PendingLoad done, HRESULT result);
+  // The movie of a level went on the stage (its first frame is in).
+  void movieStarted(int level, const std::wstring& address);
   std::wstring resolve(const std::wstring& address) const;
   void applyViewport();
 
@@ -339,12 +344,17 @@ class Control final : public IShockwaveFlash,
   std::optional<std::u16string> returnValue_;
 
   // Loads: level-0 and level movies, and engine requests, by load id.
+  // Received bytes go to the engine as they arrive: movie loads through a load of their own
+  // (engineLoad, begun with the first bytes), engine requests under the engine's request id.
   struct PendingLoad {
     std::shared_ptr<UrlLoad> load;
     bool movie = false;
     int level = 0;
     uint32_t engineRequest = 0;
-    std::vector<uint8_t> bytes;
+    uint32_t engineLoad = 0;  // 0 = not begun
+    bool started = false;     // the movie is on the stage
+    std::vector<uint8_t> head;  // the first bytes (the SWF header, for progress)
+    uint64_t received = 0;
     long lastPercent = -1;
   };
   std::map<uint32_t, PendingLoad> loads_;
