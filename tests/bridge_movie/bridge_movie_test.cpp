@@ -486,18 +486,20 @@ TEST_F(BridgeMovieTest, EventTargetsAndUnknownNames) {
     kov.Application.Timer.addEventListener("Timer3", function(e) { trace("tick " + e.count); });
     kov.Application.addEventListener("DragDrop", function(e) { trace(describe(e.files)); });
     _global.onAppTimer3 = function(count) { trace("legacy tick " + count); };
+    _level0.panel = {show: function(a, b) { trace("panel " + a + b + " " + (this == _level0.panel)); }};
   )");
   takeCommands();
   dispatch({u"Closed", u"Forms", u"popup", {}});
   dispatch({u"Timer3", u"Application.Timer", u"", {{u"count", u"4"}}});
   callMovie(u"onAppTimer3", u"4", kov::bridge::wire::kNoSplitTildes);
+  callMovie(u"panel.show", u"x,y", u",");
   dispatch({u"DragDrop", u"Application", u"",
             {{u"files", kov::bridge::arrayText(u"C:\\\\a.txt|D:\\\\b\".txt", u"|")}}});
   dispatch({u"FormResize", u"Nowhere.Deep", u"", {}});
   dispatch({u"Closed", u"Forms", u"nobody", {}});
   callMovie(u"onNothing", u"true", u"@");
   callMovie(u"kov.Application.nothing", u"true", u"@");
-  EXPECT_EQ(takeTraces(), (Strings{"popup closed true", "tick 4", "legacy tick 4",
+  EXPECT_EQ(takeTraces(), (Strings{"popup closed true", "tick 4", "legacy tick 4", "panel xy true",
                                    "[string:C:\\a.txt,string:D:\\b\".txt]"}));
   EXPECT_EQ(takeCommands(), std::vector<Command>{}) << "unknown names send nothing to the host";
   EXPECT_EQ(host_.errors, Strings{});
