@@ -22,13 +22,16 @@ function hide(object, names) {
   ASSetPropFlags(object, names, 1, 0);
 }
 
-// The member `name` of `object` or of its prototypes, or undefined when there is none; never
-// asks __resolve. Members of movie clips are read directly.
+// The member `name` of `object` or of its prototypes (at most 256 deep, so a prototype cycle
+// ends), or undefined when there is none; never asks __resolve. Members of movie clips are read
+// directly.
 function member(object, name) {
   if (object == undefined) return undefined;
   if (typeof object == "movieclip") return object[name];
-  for (var holder = object; holder != undefined; holder = holder.__proto__) {
+  var holder = object;
+  for (var depth = 0; holder != undefined && depth < 256; depth++) {
     if (hasOwn(holder, name)) return object[name];
+    holder = holder.__proto__;
   }
   return undefined;
 }
