@@ -212,14 +212,23 @@ bool MovieStream::attach(IBindStatusCallback* binding) {
     if (attached_) return false;
     attached_ = true;
     binding_ = binding;
+    delivering_ = true;
     startBindingLocked();
     if (size_ > 0) deliverLocked();
     if (finished_) {
       binding_->OnStopBinding(S_OK, L"");
-      done = std::move(binding_);
+      done.Swap(binding_);
+      delivering_ = false;
     }
   }
   return true;
+}
+
+void MovieStream::detach() {
+  ComPtr<IBindStatusCallback> done;
+  const std::lock_guard<std::recursive_mutex> lock(lock_);
+  done.Swap(binding_);  // not a move: MinGW's ComPtr move assignment copies
+  delivering_ = false;
 }
 
 HRESULT MovieStream::append(const void* data, ULONG size, ULONG* written) {
@@ -279,18 +288,14 @@ void MovieStream::finish() {
     if (!binding_) return;
     startBindingLocked();
     binding_->OnStopBinding(S_OK, L"");
-    done = std::move(binding_);
+    done.Swap(binding_);
+    delivering_ = false;
   }
 }
 
 ULONG MovieStream::size() {
   const std::lock_guard<std::recursive_mutex> lock(lock_);
   return size_;
-}
-
-bool MovieStream::finished() {
-  const std::lock_guard<std::recursive_mutex> lock(lock_);
-  return finished_;
 }
 
 void MovieStream::startBindingLocked() {

@@ -11,6 +11,7 @@
 #include <objidl.h>
 #include <urlmon.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "win/com_ptr.h"
@@ -33,13 +34,17 @@ class MovieStream final : public IUnknown {
   // Hands the player everything written so far and every later write. False when the stream
   // was attached before or `binding` is null.
   bool attach(IBindStatusCallback* binding);
+  // Drops the binding without a word to it: for a player about to be unloaded. Later writes
+  // are kept but delivered to no one.
+  void detach();
+  // Attached and not yet finished: the binding still expects calls. Takes no lock.
+  bool delivering() const { return delivering_.load(); }
 
   // Writer side: appends at the end; ends the data.
   HRESULT append(const void* data, ULONG size, ULONG* written);
   void finish();
 
   ULONG size();
-  bool finished();
   // Copies up to `size` bytes from `offset`, never past `limit`; the count copied.
   ULONG read(ULONG offset, ULONG limit, void* to, ULONG size);
 
@@ -60,6 +65,7 @@ class MovieStream final : public IUnknown {
   SIZE_T capacity_ = 0;
   ULONG size_ = 0;
   win::ComPtr<IBindStatusCallback> binding_;
+  std::atomic<bool> delivering_{false};  // binding_ is set
   bool started_ = false;
   bool attached_ = false;
   bool finished_ = false;

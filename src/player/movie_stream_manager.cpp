@@ -152,7 +152,7 @@ HRESULT MovieStreamManager::bindToStorage(const std::wstring& url, IMoniker* rea
   if (isPlaceholderUrl(text)) return MK_E_NOSTORAGE;
   if (player) {
     if (const ComPtr<MovieStream> stream = takeRegisteredStream(url)) {
-      stream->attach(player.Get());
+      attach(*stream.Get(), player.Get());
       return MK_S_ASYNCHRONOUS;
     }
   }
@@ -174,6 +174,27 @@ ComPtr<MovieStream> MovieStreamManager::takeRegisteredStream(const std::wstring&
   ComPtr<MovieStream> stream = std::move(found->stream);
   streams_.erase(found);
   return stream;
+}
+
+void MovieStreamManager::attach(MovieStream& stream, IBindStatusCallback* player) {
+  {
+    const std::lock_guard<std::mutex> lock(lock_);
+    attached_.erase(std::remove_if(attached_.begin(), attached_.end(),
+                                   [](const ComPtr<MovieStream>& entry) { return !entry->delivering(); }),
+                    attached_.end());
+    attached_.emplace_back(&stream);
+  }
+  stream.attach(player);
+}
+
+void MovieStreamManager::detachAll() {
+  std::vector<ComPtr<MovieStream>> attached;
+  {
+    const std::lock_guard<std::mutex> lock(lock_);
+    attached.swap(attached_);
+    streams_.clear();
+  }
+  for (const ComPtr<MovieStream>& stream : attached) stream->detach();
 }
 
 HWND MovieStreamManager::windowFor(std::uint32_t number) {
@@ -210,7 +231,7 @@ bool MovieStreamManager::answerFromHandlers(const std::wstring& url, IBindStatus
       given->Release();
     }
     if (replaced || hr == S_OK || hr == MK_S_ASYNCHRONOUS) {
-      stream->attach(player);
+      attach(*stream.Get(), player);
       return true;
     }
   }
@@ -227,7 +248,7 @@ HRESULT MovieStreamManager::answerRelativeRequest(std::uint32_t number, const st
     ComPtr<IStream> writer;
     if (SUCCEEDED(MovieStream::create(&stream, &writer)) &&
         callLoadExternalResource(host, relativeName.c_str(), writer.Get())) {
-      stream->attach(player);
+      attach(*stream.Get(), player);
       return MK_S_ASYNCHRONOUS;
     }
   }

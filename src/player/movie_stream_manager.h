@@ -36,6 +36,9 @@ class MovieStreamManager {
   DWORD addResourceHandler(ResourceHandlerW handler, void* user);
   // Drops the host's numbers and the streams it never bound; for a host being destroyed.
   void forgetWindow(HWND host);
+  // Cuts every stream off its player binding, for the player's unloading: writers that outlive
+  // the player must not call into it.
+  void detachAll();
 
   // The player's CreateURLMoniker: a wrapper around urlmon's moniker for the same URL.
   HRESULT createUrlMoniker(IMoniker* context, LPCWSTR url, IMoniker** moniker);
@@ -64,6 +67,8 @@ class MovieStreamManager {
   };
 
   win::ComPtr<MovieStream> takeRegisteredStream(const std::wstring& url);
+  // Attaches and remembers the stream until it finishes, for detachAll.
+  void attach(MovieStream& stream, IBindStatusCallback* player);
   // The live host window of a number; null when none was registered or it is gone.
   HWND windowFor(std::uint32_t number);
   // Forgets hosts destroyed without forgetWindow, and the streams they never bound.
@@ -85,6 +90,7 @@ class MovieStreamManager {
   std::vector<Registration> streams_;
   std::map<std::uint32_t, HWND> windows_;
   std::vector<Handler> handlers_;
+  std::vector<win::ComPtr<MovieStream>> attached_;
   DWORD nextHandlerId_ = 1;
 };
 

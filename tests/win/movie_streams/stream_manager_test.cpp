@@ -225,6 +225,16 @@ TEST_F(MovieStreamManagerTest, ManySmallWritesArriveWhole) {
   EXPECT_EQ(binding.callback->bytes(), all);
 }
 
+TEST_F(MovieStreamManagerTest, WritersOutlivingTheLibraryNoLongerReachThePlayer) {
+  ComPtr<IStream> writer = adoptReference(openMovieStream(*library_, host_->window(), std::nullopt));
+  Binding binding = bindUrl(*library_, fakePath(100));
+  write(writer.Get(), "abc");
+  library_.reset();
+  write(writer.Get(), "def");
+  writer.Reset();
+  EXPECT_EQ(binding.callback->events(), (Events{"start", "data 3"}));
+}
+
 TEST_F(MovieStreamManagerTest, EachMovieIsBoundOnceAndItsSecondBindIsARelativeRequest) {
   ComPtr<IStream> first;
   ComPtr<IStream> second;
