@@ -505,4 +505,36 @@ TEST_F(BridgeMovieTest, EventTargetsAndUnknownNames) {
   EXPECT_EQ(host_.errors, Strings{});
 }
 
+TEST_F(BridgeMovieTest, MalformedHostCallsDoNothing) {
+  start("");
+  takeCommands();
+  const std::u16string calls[] = {
+      u"",
+      u"!}}v{}!",
+      u".",
+      u"..x",
+      u"kov.",
+      u"kov..x",
+      u"kov.__proto__.constructor",
+      u"_global.kov.formid",
+      u"__proto__.x",
+      u"kov.__dispatchEvent",
+      u"kov.__dispatchEvent!}}v{}!!}}v{}!!}}v{}!!}}v{}!",
+      u"kov.__dispatchEvent!}}v{}!X!}}v{}!Application!}}v{}!!}}v{}!<{x}><{!x!}><{x}>v<{!x!}>k<{x}>[[[",
+      u"kov.__dispatchEvent!}}v{}!X!}}v{}!__proto__!}}v{}!!}}v{}!",
+      u"kov.__dispatchEvent!}}v{}!X!}}v{}!Forms.prototype!}}v{}!main!}}v{}!",
+      u"kov.Application.addEventListener!}}v{}!X",
+      std::u16string(5000, u'.'),
+      u"kov.__dispatchEvent!}}v{}!X!}}v{}!" + std::u16string(5000, u'a'),
+  };
+  for (const auto& call : calls) {
+    callMovie(call);
+    EXPECT_EQ(takeCommands(), std::vector<Command>{}) << utf8(call).substr(0, 80);
+    EXPECT_EQ(host_.errors, Strings{}) << utf8(call).substr(0, 80);
+    host_.errors.clear();
+  }
+  EXPECT_EQ(host_.commands, Strings{});
+  EXPECT_EQ(takeTraces(), Strings{});
+}
+
 }  // namespace
