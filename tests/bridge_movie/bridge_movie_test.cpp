@@ -224,6 +224,10 @@ TEST_F(BridgeMovieTest, HandshakeSendsTheFourCommandsThenLoadsTheTitleOfItsForm)
   EXPECT_EQ(commands_, expected);
   EXPECT_NE(host_.flashCalls.at(0).find("<arguments><string>null</string></arguments>"), std::string::npos)
       << host_.flashCalls.at(0);
+  // kov.SYNC as the only argument: the marker and one empty argument, escaped by the player.
+  EXPECT_NE(host_.flashCalls.at(1).find("<string>000002</string><string>&lt;{brel}&gt;&quot;&quot;</string>"),
+            std::string::npos)
+      << host_.flashCalls.at(1);
   ASSERT_FALSE(host_.loads.empty());
   EXPECT_EQ(host_.loads.front().second, kTitleUrl);
   EXPECT_EQ(takeTraces(), Strings{"title runs"});
