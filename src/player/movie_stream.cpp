@@ -257,7 +257,8 @@ HRESULT MovieStream::reserveLocked(ULONG needed) {
   std::uint64_t wanted = std::max<std::uint64_t>({kSmallest, std::uint64_t{capacity_} * 2, needed});
   if (wanted > std::numeric_limits<SIZE_T>::max()) wanted = needed;
   const auto bytes = static_cast<SIZE_T>(wanted);
-  HGLOBAL grown = memory_ == nullptr ? ::GlobalAlloc(GMEM_MOVEABLE, bytes) : ::GlobalReAlloc(memory_, bytes, GMEM_MOVEABLE);
+  HGLOBAL grown =
+      memory_ == nullptr ? ::GlobalAlloc(GMEM_MOVEABLE, bytes) : ::GlobalReAlloc(memory_, bytes, GMEM_MOVEABLE);
   if (grown == nullptr && wanted != needed) {
     grown = memory_ == nullptr ? ::GlobalAlloc(GMEM_MOVEABLE, needed) : ::GlobalReAlloc(memory_, needed, GMEM_MOVEABLE);
   }

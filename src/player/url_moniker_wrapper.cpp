@@ -65,7 +65,9 @@ class UrlMonikerWrapper final : public IMoniker {
   HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx* context, IMoniker* left, FILETIME* time) override {
     return real_ ? real_->GetTimeOfLastChange(context, left, time) : E_UNEXPECTED;
   }
-  HRESULT STDMETHODCALLTYPE Inverse(IMoniker** inverse) override { return real_ ? real_->Inverse(inverse) : E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE Inverse(IMoniker** inverse) override {
+    return real_ ? real_->Inverse(inverse) : E_UNEXPECTED;
+  }
   HRESULT STDMETHODCALLTYPE CommonPrefixWith(IMoniker* other, IMoniker** prefix) override {
     return real_ ? real_->CommonPrefixWith(other, prefix) : E_UNEXPECTED;
   }

@@ -91,8 +91,9 @@ TEST(FakePath, UrlsMatchBySameNumberAndExactRelativeNameOrIdenticalText) {
 TEST(FakePath, OnlyTheExactPlaceholderTextIsThePlaceholder) {
   EXPECT_TRUE(isPlaceholderUrl<char>("file://AGKJGSAKLHASKLASKLSAKLKLSAKLAKLL.swf"));
   EXPECT_TRUE(isPlaceholderUrl<char16_t>(u"file://AGKJGSAKLHASKLASKLSAKLKLSAKLAKLL.swf"));
-  for (const char* other : {"file://AGKJGSAKLHASKLASKLSAKLKLSAKLAKLL.swf ", "file://agkjgsaklhasklasklsaklklsaklakll.swf",
-                            "file://AGKJGSAKLHASKLASKLSAKLKLSAKLAKLL", ""}) {
+  for (const char* other :
+       {"file://AGKJGSAKLHASKLASKLSAKLKLSAKLAKLL.swf ", "file://agkjgsaklhasklasklsaklklsaklakll.swf",
+        "file://AGKJGSAKLHASKLASKLSAKLKLSAKLAKLL", ""}) {
     EXPECT_FALSE(isPlaceholderUrl<char>(other)) << other;
   }
   EXPECT_FALSE(parseFakePath<char>(kPlaceholderUrl));

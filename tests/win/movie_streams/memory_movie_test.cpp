@@ -191,7 +191,8 @@ HRESULT CALLBACK packageHandler(LPCWSTR url, IStream** stream, PlayerLibrary*, v
   auto* answer = static_cast<HandlerAnswer*>(user);
   answer->urls.push_back(url);
   if (std::wcsstr(url, L"package.invalid") == nullptr) return E_FAIL;
-  if (!answer->replace) return (*stream)->Write(answer->movie.data(), static_cast<ULONG>(answer->movie.size()), nullptr);
+  if (!answer->replace)
+    return (*stream)->Write(answer->movie.data(), static_cast<ULONG>(answer->movie.size()), nullptr);
   IStream* own = nullptr;
   if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, &own))) return E_FAIL;
   own->Write(answer->movie.data(), static_cast<ULONG>(answer->movie.size()), nullptr);

@@ -191,7 +191,8 @@ TEST_F(MovieStreamManagerTest, EachDataStreamHoldsExactlyTheBytesWrittenBeforeIt
     LARGE_INTEGER move;
     move.QuadPart = row.move;
     ULARGE_INTEGER position = {};
-    const std::string name = std::to_string(row.stream) + " " + std::to_string(row.move) + " " + std::to_string(row.origin);
+    const std::string name =
+        std::to_string(row.stream) + " " + std::to_string(row.move) + " " + std::to_string(row.origin);
     ASSERT_EQ(stream->Seek(move, row.origin, &position), row.result) << name;
     if (FAILED(row.result)) continue;
     EXPECT_EQ(position.QuadPart, row.position) << name;
