@@ -517,17 +517,36 @@ TEST_F(ControlHostTest, DestroyingTheHostReleasesTheControl) {
       reinterpret_cast<void*>(sharedPlayerLibrary()->getProcAddress("DllCanUnloadNow")));
   ASSERT_NE(canUnload, nullptr);
   ASSERT_EQ(canUnload(), S_OK) << "a control of an earlier test is still alive";
-  for (const DWORD extraStyle : {DWORD{0}, DWORD{protocol::kHostStyleTransparent}}) {
+  struct Case {
+    const char* name;
+    DWORD extraStyle;
+    bool insideNotification;  // the parent destroys the host while handling its FSCommand
+  };
+  const Case cases[] = {{"windowed", 0, false},
+                        {"windowless", protocol::kHostStyleTransparent, false},
+                        {"windowed, from its notification", 0, true}};
+  MovieSource source;
+  source.script = "fscommand('quit', '');\n";
+  const std::vector<std::uint8_t> movie = compileMovie(source);
+  for (const Case& c : cases) {
     HostOptions options;
-    options.style |= extraStyle;
+    options.style |= c.extraStyle;
     HostWindow window(options);
-    MovieSource source;
-    source.script = "fscommand('hello', 'world');\n";
-    ASSERT_TRUE(window.playFile(compileMovie(source))) << extraStyle << window.problem();
-    EXPECT_EQ(canUnload(), S_FALSE) << extraStyle;
-    window.destroyHost();
+    ASSERT_TRUE(window.control()) << c.name << ": " << window.problem();
+    EXPECT_EQ(canUnload(), S_FALSE) << c.name;
+    if (c.insideNotification) {
+      window.onNotify = [&](NMHDR* record) {
+        if (record->code == protocol::DEF_NOTIFY_FSCOMMAND_W) window.destroyHost();
+      };
+      protocol::MemoryMovieBlock block = {movie.data(), static_cast<DWORD>(movie.size())};
+      ::SendMessageW(window.host(), protocol::DEF_MSG_LOAD_MOVIE_FROM_MEMORY, 0, reinterpret_cast<LPARAM>(&block));
+      EXPECT_TRUE(pumpUntil([&] { return window.host() == nullptr; })) << c.name;
+    } else {
+      ASSERT_TRUE(window.playMemory(movie)) << c.name;
+      window.destroyHost();
+    }
     pumpFor(50);
-    EXPECT_EQ(canUnload(), S_OK) << "style " << extraStyle;
+    EXPECT_EQ(canUnload(), S_OK) << c.name;
   }
 }
 
