@@ -117,7 +117,12 @@ void MovieStream::appendBody(const uint8_t* data, size_t size) {
 
 void MovieStream::readPending() {
   size_t used = read(pending_.data(), pending_.size());
-  if (used == 0 || ended_) return;
+  if (ended_) {
+    pending_.clear();
+    pending_.shrink_to_fit();
+    return;
+  }
+  if (used == 0) return;
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
   bodyRead_ += used;
 }
