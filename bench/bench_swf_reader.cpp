@@ -1,14 +1,16 @@
 // Reading a compressed movie of 400 shapes and 2000 frames of placements and actions, against
-// inflating the same file's zlib stream alone (the part of the work no reader can avoid), in
-// the same run.
+// inflating the same file's zlib stream alone (the part of the work no reader can avoid), and
+// reading it as it arrives in pieces against reading it whole, in the same run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "swf/movie_stream.h"
 #include "swf/reader.h"
 #include "swf/writer.h"
 
@@ -97,6 +99,23 @@ void readMovie(benchmark::State& state) {
 }
 BENCHMARK(readMovie)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same file arriving in 4 KB pieces, read as they come.
+void readMovieInChunks(benchmark::State& state) {
+  const std::vector<uint8_t>& file = movieBytes();
+  constexpr size_t kChunk = 4096;
+  for (auto _ : state) {
+    kov::swf::MovieStream stream;
+    for (size_t at = 0; at < file.size(); at += kChunk)
+      stream.append(file.data() + at, std::min(kChunk, file.size() - at));
+    stream.finish();
+    auto movie = stream.movie();
+    if (!movie || movie->partial || movie->timeline.frames.size() != 2000)
+      state.SkipWithError("the movie did not read completely");
+    benchmark::DoNotOptimize(movie.get());
+  }
+}
+BENCHMARK(readMovieInChunks)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -117,6 +136,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double read = reporter.nanoseconds["readMovie"], inflate = reporter.nanoseconds["inflateOnly"];
   if (read > 0 && inflate > 0) std::printf("\nreadMovie / inflate only = %.2f (median times)\n", read / inflate);
+  double chunks = reporter.nanoseconds["readMovieInChunks"];
+  if (read > 0 && chunks > 0) std::printf("read in 4 KB chunks / readMovie = %.2f (median times)\n", chunks / read);
   benchmark::Shutdown();
   return 0;
 }
