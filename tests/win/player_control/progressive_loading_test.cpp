@@ -207,8 +207,11 @@ TEST_F(ProgressiveLoadingTest, FirstFramePlaysBeforeTheLastBytesArrive) {
   VARIANT_BOOL firstLoaded = VARIANT_FALSE, lastLoaded = VARIANT_TRUE;
   while (server.delivered() < server.size()) {
     server.deliver(kStep);
-    bool playing = TestContainer::pumpUntil([&] { return traced("frame one"); }, 100);
-    if (playing && deliveredWhenPlaying == 0) {
+    if (deliveredWhenPlaying != 0) {
+      TestContainer::pumpFor(10);
+      continue;
+    }
+    if (TestContainer::pumpUntil([&] { return traced("frame one"); }, 100)) {
       deliveredWhenPlaying = server.delivered();
       container.control()->get_ReadyState(&stateWhenPlaying);
       container.control()->PercentLoaded(&percentWhenPlaying);
@@ -229,6 +232,13 @@ TEST_F(ProgressiveLoadingTest, FirstFramePlaysBeforeTheLastBytesArrive) {
   for (const auto& event : container.sink().events)
     if (event.dispid == -609 && !event.args.empty()) states.push_back(std::stol(event.args[0]));
   EXPECT_EQ(states, (std::vector<long>{0, 1, 2, 3, 4}));
+  std::vector<long> progress;
+  for (const auto& event : container.sink().events)
+    if (event.dispid == 1958 && !event.args.empty()) progress.push_back(std::stol(event.args[0]));
+  ASSERT_GT(progress.size(), 2u);
+  EXPECT_LT(progress.front(), 50);
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   long percent = 0, frames = 0;
   VARIANT_BOOL allLoaded = VARIANT_FALSE;
   container.control()->PercentLoaded(&percent);
