@@ -90,7 +90,8 @@ void MovieStream::appendBody(const uint8_t* data, size_t size) {
     compressedReceived_ += size;
     size_t limit = inflateLimit(compressedReceived_);
     if (pending_.capacity() == 0) {
-      size_t expected = movie_->header.fileLength > kSignatureAndLength ? movie_->header.fileLength - kSignatureAndLength : 0;
+      uint32_t fileLength = movie_->header.fileLength;
+      size_t expected = fileLength > kSignatureAndLength ? fileLength - kSignatureAndLength : 0;
       pending_.reserve(std::min({expected, limit, kMaxInflateReserve}));
     }
     size_t before = pending_.size();

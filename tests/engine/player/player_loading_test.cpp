@@ -85,7 +85,8 @@ TEST(PlayerLoading, PlaysEachFrameOnceItIsInAndWaitsForTheNext) {
         player::Player::LoadProgress progress = player.appendLoad(id, file.data() + fed, n);
         fed += n;
         ASSERT_TRUE(progress.accepted) << row << ": " << player.lastError();
-        size_t framesIn = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= progress.bytesLoaded; }));
+        auto isIn = [&](size_t end) { return end <= progress.bytesLoaded; };
+        size_t framesIn = size_t(std::count_if(ends.begin(), ends.end(), isIn));
         EXPECT_EQ(progress.framesLoaded, framesIn) << row << " after " << fed << " bytes";
         EXPECT_EQ(progress.started, framesIn > 0) << row << " after " << fed << " bytes";
         EXPECT_EQ(player.hasMovie(), framesIn > 0) << row << " after " << fed << " bytes";
@@ -200,7 +201,8 @@ TEST(PlayerLoading, BytesLoadedAndTotalFromScripts) {
   player.appendLoad(id, file.data() + ends[1] + 3, file.size() - ends[1] - 3);
   player.finishLoad(id, true);
   std::string size = std::to_string(file.size());
-  EXPECT_EQ(joined(host.traces), std::to_string(ends[0]) + "/" + size + "\n" + std::to_string(ends[1] + 3) + "/" + size + "\n");
+  EXPECT_EQ(joined(host.traces),
+            std::to_string(ends[0]) + "/" + size + "\n" + std::to_string(ends[1] + 3) + "/" + size + "\n");
 }
 
 TEST(PlayerLoading, ShortOrFailedTransfersKeepTheFramesTheyHave) {
