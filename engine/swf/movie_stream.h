@@ -31,8 +31,9 @@ class MovieStream {
   void finish();
 
   // Null until the header is read. The movie grows as tags arrive: its dictionary gains
-  // definitions and its main timeline frames; records already added never move or change.
-  // Movie::loading stays true until the reading ends.
+  // definitions and its main timeline frames. What was added keeps its content (definitions
+  // are shared pointers; frames, in a growing vector, are reached by index), except that
+  // DefineFontInfo replaces the font it amends. Movie::loading stays true until reading ends.
   std::shared_ptr<Movie> movie() const { return headerRead_ ? movie_ : nullptr; }
   // Why the bytes are not a playable movie; reading stops at the first such error (an
   // already read part of the movie stays as it is).
