@@ -125,3 +125,44 @@ TEST(FormMaskRegion, TwoThousandAndOneRunsAreCombinedFromTwoBatches) {
 
 }  // namespace
 }  // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+TEST_F(FormTest, MaskImageIsPaintedAtTheTopLeftOnceReady) {
+  TempDirectory folder(L"kov-forms");
+  const std::wstring png = writeMaskPng(folder);
+  ASSERT_FALSE(png.empty());
+  auto form = createForm(formSettings());
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->loadMaskFile(png.c_str()), 1);
+
+  win::ScopedDc dc(::CreateCompatibleDC(nullptr));
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, 64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  win::ScopedGdiObject canvas(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ASSERT_TRUE(canvas && bits);
+  win::ScopedSelection selection(dc.get(), canvas.get());
+  const COLORREF grey = RGB(0x80, 0x80, 0x80);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) ::SetPixel(dc.get(), x, y, grey);
+  }
+  form->paint(dc.get());
+  EXPECT_EQ(::GetPixel(dc.get(), 6, 6), grey) << "nothing before ready";
+
+  form->ready = true;
+  form->paint(dc.get());
+  struct Row {
+    POINT at;
+    COLORREF colour;
+  };
+  const Row rows[] = {{{6, 6}, RGB(255, 255, 255)}, {{0, 0}, RGB(0, 0, 0)},  {{30, 20}, RGB(0, 0, 1)},
+                      {{39, 29}, RGB(0, 0, 0)},     {{40, 29}, grey},        {{39, 30}, grey}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(::GetPixel(dc.get(), row.at.x, row.at.y), row.colour) << row.at.x << "," << row.at.y;
+  }
+}
+
+}  // namespace
+}  // namespace kov::test

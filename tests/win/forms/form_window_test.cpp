@@ -280,3 +280,45 @@ TEST_F(FormTest, WindowStateVisibilityCaptionButtonsAndStatusBar) {
 
 }  // namespace
 }  // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+// What Form::paint leaves in a 400 x 300 memory canvas first filled with 0x808080.
+struct Canvas {
+  win::ScopedDc dc{::CreateCompatibleDC(nullptr)};
+  win::ScopedGdiObject bitmap;
+  Canvas() {
+    HDC screen = ::GetDC(nullptr);
+    bitmap.reset(::CreateCompatibleBitmap(screen, 400, 300));
+    ::ReleaseDC(nullptr, screen);
+    ::SelectObject(dc.get(), bitmap.get());
+    RECT all = {0, 0, 400, 300};
+    win::ScopedGdiObject grey(::CreateSolidBrush(RGB(0x80, 0x80, 0x80)));
+    ::FillRect(dc.get(), &all, static_cast<HBRUSH>(grey.get()));
+  }
+  COLORREF at(int x, int y) const { return ::GetPixel(dc.get(), x, y); }
+};
+
+TEST_F(FormTest, FixedMovieSizeSurroundIsPaintedOncePaintReady) {
+  FormSettings settings = formSettings();
+  settings.fixedMovieSize = true;
+  settings.movieWidth = 100;
+  settings.movieHeight = 100;
+  settings.surroundColour = 0x2040C0;  // 0xRRGGBB
+  auto form = createForm(settings);
+  ASSERT_TRUE(form);
+  {
+    Canvas canvas;
+    form->paint(canvas.dc.get());
+    EXPECT_EQ(canvas.at(200, 150), RGB(0x80, 0x80, 0x80)) << "nothing before paint ready";
+  }
+  form->paintReady = true;
+  Canvas canvas;
+  form->paint(canvas.dc.get());
+  EXPECT_EQ(canvas.at(200, 150), RGB(0x20, 0x40, 0xC0));
+  EXPECT_EQ(canvas.at(398, 298), RGB(0x20, 0x40, 0xC0));
+}
+
+}  // namespace
+}  // namespace kov::test
