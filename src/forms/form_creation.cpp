@@ -24,7 +24,7 @@ bool Form::createWindow(HINSTANCE instance, int x, int y, int width, int height,
   rightButtonMode = config.rightButtonMode;
   movieWidth = config.movieWidth;
   movieHeight = config.movieHeight;
-  surroundColour = colourRefFromRgb(config.surroundColour);
+  surroundColour = config.surroundColour;
   escapeCloses = settings.escapeCloses;
   altF4Closes = settings.altF4Closes;
   title.assign(settings.caption.begin(), settings.caption.end());

@@ -80,7 +80,7 @@ struct FormConfig {
   std::uint32_t opacity = 0;
   std::uint32_t leftButtonMode = 1, middleButtonMode = 1, rightButtonMode = 1;
   std::uint32_t movieWidth = 0, movieHeight = 0;
-  std::uint32_t surroundColour = 0;
+  std::uint32_t surroundColour = 0;  // COLORREF
 };
 FormConfig formConfig(const FormSettings& settings);
 

@@ -305,7 +305,7 @@ TEST_F(FormTest, FixedMovieSizeSurroundIsPaintedOncePaintReady) {
   settings.fixedMovieSize = true;
   settings.movieWidth = 100;
   settings.movieHeight = 100;
-  settings.surroundColour = 0x2040C0;  // 0xRRGGBB
+  settings.surroundColour = RGB(0x20, 0x40, 0xC0);  // stored as a COLORREF
   auto form = createForm(settings);
   ASSERT_TRUE(form);
   {
