@@ -8,6 +8,7 @@
 #include "kvx.h"
 #include "modules/library_module.h"
 #include "package/package_reader.h"
+#include "player/control_host.h"
 #include "resource_ids.h"
 #include "win/wide_text.h"
 
@@ -79,7 +80,9 @@ bool Application::loadPlayerLibrary() {
   const void* image = loaded ? ::LockResource(loaded) : nullptr;
   if (image == nullptr) return false;
   playerLibrary_ = player::PlayerLibrary::create(image, ::SizeofResource(moduleInstance_, resource));
-  return playerLibrary_ != nullptr;
+  if (playerLibrary_ == nullptr) return false;
+  player::installControlHost();
+  return true;
 }
 
 bool Application::createMenuBars() {

@@ -2,6 +2,7 @@
 
 #include "player/host_protocol.h"
 #include "player/player_library.h"
+#include "player/reported_text_lengths.h"
 
 namespace kov::player {
 namespace {
@@ -268,6 +269,7 @@ void ControlHost::teardown() {
   }
   windowlessObject_.Reset();
   inPlaceObject_.Reset();
+  if (control()) forgetReportedTextLengths(control());
   view_.Reset();
   viewLevel_ = 0;
   oleObject_.Reset();
