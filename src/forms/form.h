@@ -111,6 +111,9 @@ class Form : public BridgeEndpoint {
   std::function<void(Form&)> closeHandler;
   std::function<std::wstring(Form&)> modalHandler;
   std::function<void(Form&, WindowStateEvent)> windowStateEvent;
+  // The splash of a per-pixel transparent main form: called during createWindow once the host
+  // exists and before it is shown.
+  std::function<void(Form&)> showSplash;
 
   // Form interface.
   void KVX_CALL destroy(int32_t flags) override;

@@ -94,6 +94,7 @@ bool Form::createPerPixelWindow(HINSTANCE instance, int x, int y, int width, int
                            WS_POPUP | player::kHostStyleTransparent, x, y, width, height, window, nullptr, instance,
                            nullptr);
   if (host == nullptr) return false;
+  if (id == 0 && showSplash) showSplash(*this);
   int show = SW_SHOW;
   if (!(flags & flag::kVisible)) {
     show = SW_HIDE;

@@ -9,6 +9,7 @@
 
 #include "form_test_support.h"
 #include "forms/form_mask.h"
+#include "host_fixture.h"
 #include "package/blob_packing.h"
 #include "temp_directory.h"
 #include "win/scoped_handle.h"
@@ -92,6 +93,19 @@ TEST_F(FormTest, MaskFromTheStoredSettingsAtCreation) {
   ASSERT_TRUE(form);
   EXPECT_EQ(::GetWindowLongPtrW(form->window, GWL_STYLE) & (WS_POPUP | WS_CAPTION), WS_POPUP);
   expectRegion(form->window, {0, 0}, "creation");
+}
+
+TEST_F(FormTest, MaskFormWithoutAReadableImageIsNotCreated) {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  FormSettings settings = formSettings(2);
+  forms::Form missing(*sharedPlayerLibrary(), instance, 1);
+  EXPECT_FALSE(missing.createWindow(instance, 60, 80, 400, 300, settings, nullptr, false, false));
+  auto junk = makePackedBlob({'n', 'o', 'p', 'e'}, BlobGroup::Form);
+  ASSERT_TRUE(junk);
+  settings.maskBitmap = *junk;
+  forms::Form undecodable(*sharedPlayerLibrary(), instance, 2);
+  EXPECT_FALSE(undecodable.createWindow(instance, 60, 80, 400, 300, settings, nullptr, false, false));
+  EXPECT_EQ(undecodable.host, nullptr) << "no host for a form that failed";
 }
 
 TEST(FormMaskRegion, TwoThousandAndOneRunsAreCombinedFromTwoBatches) {

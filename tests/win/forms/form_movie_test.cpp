@@ -28,6 +28,16 @@ bool playInForm(HWND host, const std::vector<std::uint8_t>& movie) {
       20000);
 }
 
+std::wstring textProperty(HWND host, UINT message) {
+  player::StringOutBlock<wchar_t> sizing{nullptr, 0, E_FAIL};
+  ::SendMessageW(host, message, 0, reinterpret_cast<LPARAM>(&sizing));
+  if (FAILED(sizing.result) || sizing.length < 1) return L"(failed)";
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(sizing.length), L'#');
+  player::StringOutBlock<wchar_t> fetch{buffer.data(), sizing.length, E_FAIL};
+  ::SendMessageW(host, message, 0, reinterpret_cast<LPARAM>(&fetch));
+  return SUCCEEDED(fetch.result) ? std::wstring(buffer.data()) : L"(failed)";
+}
+
 TEST_F(FormTest, MovieCallsGoThroughTheControlHost) {
   auto form = createForm(formSettings());
   ASSERT_TRUE(form);
@@ -74,6 +84,12 @@ TEST_F(FormTest, MovieCallsGoThroughTheControlHost) {
   EXPECT_EQ(form->setScaleMode(1), 1);
   EXPECT_EQ(form->setAlignMode(0), 1);
   EXPECT_EQ(form->setBase(L"http://kov/"), 1);
+  EXPECT_EQ(textProperty(form->host, player::DEF_MSG_GET_BASE_W), L"http://kov/");
+  form->setBaseURL(L"http://kov/other/");
+  EXPECT_EQ(textProperty(form->host, player::DEF_MSG_GET_BASE_W), L"http://kov/other/");
+  form->setBgColor(L"#12AB34");
+  EXPECT_EQ(textProperty(form->host, player::DEF_MSG_GET_BGCOLOR_W), L"#12AB34");
+  EXPECT_EQ(textProperty(form->host, player::DEF_MSG_GET_WMODE_W), L"opaque") << "set at creation";
 }
 
 }  // namespace

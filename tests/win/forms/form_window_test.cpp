@@ -113,6 +113,25 @@ TEST_F(FormTest, PerPixelTransparentFormOwnsALayeredTopLevelHost) {
   EXPECT_EQ(opacity, 44u) << "the host's opacity message gets the low 8 bits";
 }
 
+TEST_F(FormTest, PerPixelMainFormShowsItsSplashBeforeTheHost) {
+  for (std::int32_t id : {0, 1}) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    Form form(*sharedPlayerLibrary(), instance, id);
+    int calls = 0;
+    bool hostVisibleThen = true;
+    form.showSplash = [&](Form& f) {
+      ++calls;
+      hostVisibleThen = f.host != nullptr && ::IsWindowVisible(f.host);
+    };
+    ASSERT_TRUE(form.createWindow(instance, 60, 80, 200, 100, formSettings(3), nullptr, false, false)) << id;
+    EXPECT_EQ(calls, id == 0 ? 1 : 0) << "form " << id;
+    if (id == 0) {
+      EXPECT_FALSE(hostVisibleThen);
+    }
+    EXPECT_TRUE(::IsWindowVisible(form.host)) << "form " << id;
+  }
+}
+
 TEST_F(FormTest, SetAlphaAppliesTheLowEightBits) {
   struct Row {
     const wchar_t* value;
