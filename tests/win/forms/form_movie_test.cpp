@@ -10,6 +10,7 @@
 #include "form_test_support.h"
 #include "host_fixture.h"
 #include "player/host_protocol.h"
+#include "temp_directory.h"
 
 namespace kov::test {
 namespace {
@@ -90,6 +91,23 @@ TEST_F(FormTest, MovieCallsGoThroughTheControlHost) {
   form->setBgColor(L"#12AB34");
   EXPECT_EQ(textProperty(form->host, player::DEF_MSG_GET_BGCOLOR_W), L"#12AB34");
   EXPECT_EQ(textProperty(form->host, player::DEF_MSG_GET_WMODE_W), L"opaque") << "set at creation";
+}
+
+TEST_F(FormTest, LoadMovieLayerPlaysAFileOnTheGivenLevel) {
+  auto form = createForm(formSettings());
+  ASSERT_TRUE(form);
+  MovieSource base;
+  base.script = "stop();\n";
+  ASSERT_TRUE(playInForm(form->host, compileMovie(base)));
+  TempDirectory folder(L"kov-forms");
+  MovieSource layer;
+  layer.script = "marker = 'level one';\nstop();\n";
+  const std::wstring path = folder.file(L"layer.swf");
+  const std::vector<std::uint8_t> bytes = compileMovie(layer);
+  ASSERT_TRUE(writeBinaryFile(path, {bytes.begin(), bytes.end()}));
+  EXPECT_EQ(form->loadMovieLayer(L"1", path.c_str()), 1);
+  EXPECT_TRUE(pumpUntil([&] { return std::wstring(form->getVariable(L"_level1.marker")) == L"level one"; }, 20000))
+      << "got " << testing::PrintToString(std::wstring(form->getVariable(L"_level1.marker")));
 }
 
 }  // namespace
