@@ -290,6 +290,11 @@ TEST_F(FormTest, WindowStateVisibilityCaptionButtonsAndStatusBar) {
   EXPECT_EQ(info.ptMinTrackSize.x, 200);
   EXPECT_EQ(info.ptMinTrackSize.y, 150);
 
+  form->enableDropTarget();
+  EXPECT_TRUE(::GetWindowLongPtrW(form->window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  form->disableDropTarget();
+  EXPECT_FALSE(::GetWindowLongPtrW(form->window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
   form->setMouseMode(L"drag");
   form->setMouseMode(L"other");
   EXPECT_EQ(form->mouseMode, 1);
