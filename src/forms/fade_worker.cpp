@@ -27,17 +27,14 @@ void FadeWorker::stop(DWORD timeoutMs) {
   const DWORD start = ::GetTickCount();
   HANDLE thread = thread_.get();
   for (;;) {
+    // Handles the messages other threads sent to this one, including ones already seen by an
+    // earlier look at the queue; posted messages stay queued.
+    MSG message;
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     const DWORD elapsed = ::GetTickCount() - start;
     if (elapsed >= timeoutMs) break;
-    const DWORD wait = ::MsgWaitForMultipleObjects(1, &thread, FALSE, timeoutMs - elapsed, QS_SENDMESSAGE);
-    if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED) break;
-    if (wait == WAIT_OBJECT_0 + 1) {
-      // Handles the messages other threads sent to this one; posted messages stay queued.
-      MSG message;
-      ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    } else {
-      break;
-    }
+    const DWORD wait = ::MsgWaitForMultipleObjectsEx(1, &thread, timeoutMs - elapsed, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+    if (wait != WAIT_OBJECT_0 + 1) break;
   }
   if (::WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) {
     DWORD code = 0;

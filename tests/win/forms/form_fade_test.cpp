@@ -50,7 +50,12 @@ TEST_F(FormTest, StoppingAWorkerBlockedInAHideSentToThisThreadDoesNotDeadlock) {
   form->ready = true;
   form->fadeOutRequested = true;
   // This thread handles no messages now: the worker's hide waits for it.
-  ::Sleep(400);
+  bool blocked = false;
+  for (DWORD start = ::GetTickCount(); !blocked && ::GetTickCount() - start < 10000;) {
+    ::Sleep(5);
+    blocked = (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+  }
+  ASSERT_TRUE(blocked) << "the worker never sent its hide to this thread";
   EXPECT_FALSE(form->closed) << "closed only after the window is hidden";
   const DWORD start = ::GetTickCount();
   form->stopFadeWorker();
