@@ -78,6 +78,32 @@ TEST_F(FormTest, CreationGivesTheClientSizeStylesAndHostLayout) {
   }
 }
 
+TEST_F(FormTest, EmbeddedAndFullScreenCreationModes) {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  auto parent = createForm(formSettings());
+  ASSERT_TRUE(parent);
+  FormSettings settings = formSettings();
+  settings.formStyle = 3;
+  settings.transparencyMode = 1;
+
+  Form embedded(*sharedPlayerLibrary(), instance, 0);
+  ASSERT_TRUE(embedded.createWindow(instance, 5, 6, 120, 90, settings, parent->window, true, false));
+  EXPECT_EQ(::GetParent(embedded.window), parent->window);
+  EXPECT_EQ(::GetWindowLongPtrW(embedded.window, GWL_STYLE) & (WS_CHILD | WS_CAPTION | WS_THICKFRAME), WS_CHILD);
+  EXPECT_FALSE(::GetWindowLongPtrW(embedded.window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  const RECT inside = clientRect(embedded.window);
+  EXPECT_EQ(inside.right, 120);
+  EXPECT_EQ(inside.bottom, 90);
+
+  Form full(*sharedPlayerLibrary(), instance, 0);
+  ASSERT_TRUE(full.createWindow(instance, 0, 0, 400, 300, settings, nullptr, false, true));
+  EXPECT_EQ(::GetWindowLongPtrW(full.window, GWL_STYLE) & (WS_POPUP | WS_CAPTION), WS_POPUP);
+  const RECT screen = windowRect(full.window);
+  EXPECT_EQ(screen.right - screen.left, ::GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(screen.bottom - screen.top, ::GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(clientRect(full.host).right, ::GetSystemMetrics(SM_CXSCREEN)) << "the host covers the screen";
+}
+
 TEST_F(FormTest, PerPixelTransparentFormOwnsALayeredTopLevelHost) {
   ASSERT_TRUE(player::PlayerLibrary::isTransparencySupported());
   FormSettings settings = formSettings(3);
