@@ -210,8 +210,12 @@ void Vm::runDueIntervals(double nowMs) {
     auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const Interval& i) { return i.id == id; });
     if (it == s.intervals.end()) continue;
     Interval copy = *it;
-    if (copy.once) s.intervals.erase(it);
+    // setInterval(clip, "method", ms) ends with its clip.
+    Object* self = copy.thisValue.objectOrNull();
+    bool clipGone = copy.fn.isString() && self && self->kind() == ObjectKind::Host && !self->host();
+    if (copy.once || clipGone) s.intervals.erase(it);
     else it->due = std::max(it->due + it->ms, nowMs);
+    if (clipGone) continue;
     if (copy.fn.isString()) callMethod(copy.thisValue, copy.fn.asText(), copy.args);
     else callFunction(copy.fn, copy.thisValue, copy.args);
   }

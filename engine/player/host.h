@@ -49,7 +49,8 @@ class Host {
   // Starts fetching `url` (absolute, or relative to the movie's base as the engine resolved
   // it). `postData` is set for POST requests. The host answers later, from the thread that
   // drives the Player, with Player::completeLoad(requestId, ...); it may also answer at once
-  // from inside this call.
+  // from inside this call (or any other callback): the answer then takes effect once the
+  // running frame or event is over, never inside the script that asked.
   virtual void loadUrl(uint32_t requestId, const std::string& url,
                        const std::optional<std::string>& postData) = 0;
 

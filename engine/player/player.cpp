@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "display/button.h"
 #include "display/edit_text.h"
@@ -182,10 +183,12 @@ bool Player::Impl::startMovie(uint32_t id, const PendingLoad& load,
 
   const swf::Movie& movie = *def->movie;
   if (level == 0) {
+    // A script's load keeps the script machine and the clock; the host's starts both afresh.
+    bool keepScripts = load.byScript && scripts != nullptr;
     stage.unloadAll();
     runQueue();
     stage.queue().clear();
-    scripts.reset();
+    if (!keepScripts) scripts.reset();
     decodedSounds.clear();
     streams.clear();
     textLayouter.reset();
@@ -195,9 +198,14 @@ bool Player::Impl::startMovie(uint32_t id, const PendingLoad& load,
     double rate = movie.header.frameRate;
     rate = std::clamp(rate, kMinFrameRate, kMaxFrameRate);
     frameMs = 1000.0 / rate;
-    timeMs = 0;
-    nextFrameMs = frameMs;
-    scripts = makeScripts(*this, movie.header.version);
+    if (keepScripts) {
+      nextFrameMs = timeMs + frameMs;
+      scripts->levelZeroReplaced();
+    } else {
+      timeMs = 0;
+      nextFrameMs = frameMs;
+      scripts = makeScripts(*this, movie.header.version);
+    }
   }
   auto root = stage.loadLevel(level, def);
   if (level == 0 && scripts && !flashVars.empty()) scripts->setClipVariables(*root, toUtf8(flashVars));
@@ -205,21 +213,28 @@ bool Player::Impl::startMovie(uint32_t id, const PendingLoad& load,
   return true;
 }
 
-Player::LoadProgress Player::Impl::advanceMovieLoad(uint32_t id) {
+Player::LoadProgress Player::Impl::advanceMovieLoad(uint32_t id, bool mayStart) {
   Player::LoadProgress progress;
   auto it = pendingLoads.find(id);
   if (it == pendingLoads.end()) return progress;
   std::shared_ptr<swf::MovieStream> stream = it->second.stream;
   std::string url = it->second.url;
-  if (!it->second.definition && !stream->error().empty()) {
+  std::shared_ptr<swf::Movie> movie = stream->movie();
+  bool failed = !it->second.definition && !stream->error().empty();
+  bool ready = !it->second.definition && movie && (!movie->timeline.frames.empty() || stream->ended());
+  bool deferred = !mayStart && (failed || ready);
+  if (deferred) {
+    deferLoad(id);
+    failed = ready = false;
+  }
+  if (failed) {
     pendingLoads.erase(it);
     lastError = stream->error();
     reportError("cannot load " + (url.empty() ? std::string("movie") : url) + ": " + lastError);
     progress.finished = true;
     return progress;
   }
-  std::shared_ptr<swf::Movie> movie = stream->movie();
-  if (!it->second.definition && movie && (!movie->timeline.frames.empty() || stream->ended())) {
+  if (ready) {
     auto def = std::make_shared<display::MovieDefinition>();
     def->movie = movie;
     def->url = url;
@@ -235,7 +250,7 @@ Player::LoadProgress Player::Impl::advanceMovieLoad(uint32_t id) {
       return progress;
     }
   }
-  progress.accepted = true;
+  progress.accepted = !deferred || stream->error().empty();
   progress.started = it->second.definition != nullptr;
   if (movie) progress.framesLoaded = clampBytes(movie->timeline.frames.size());
   progress.bytesLoaded = clampBytes(stream->bytesLoaded());
@@ -485,16 +500,20 @@ Player::~Player() = default;
 bool Player::loadMovie(const std::vector<uint8_t>& bytes, const std::string& url, int level) {
   uint32_t id = beginLoad(url, level);
   appendLoad(id, bytes.data(), bytes.size());
-  return finishLoad(id, true).started;
+  LoadProgress progress = finishLoad(id, true);
+  // Called from inside a host callback, the movie starts at the next safe point.
+  return progress.started || progress.accepted;
 }
 
 void Player::loadMovieUrl(const std::string& url, int level) {
+  Impl::Entry entry(*impl_);
   PendingLoad load;
   load.level = std::max(level, 0);
   impl_->requestLoad(load, url);
 }
 
 void Player::completeLoad(uint32_t requestId, std::optional<std::vector<uint8_t>> bytes) {
+  Impl::Entry entry(*impl_);
   if (bytes) appendLoad(requestId, bytes->data(), bytes->size());
   finishLoad(requestId, bytes.has_value());
 }
@@ -511,7 +530,7 @@ uint32_t Player::beginLoad(const std::string& url, int level) {
 
 Player::LoadProgress Player::appendLoad(uint32_t id, const uint8_t* data, size_t size) {
   auto it = impl_->pendingLoads.find(id);
-  if (it == impl_->pendingLoads.end()) return {};
+  if (it == impl_->pendingLoads.end() || it->second.transferEnded) return {};
   PendingLoad& load = it->second;
   if (!isMovieLoad(load)) {
     if (data) load.bytes.insert(load.bytes.end(), data, data + size);
@@ -521,35 +540,83 @@ Player::LoadProgress Player::appendLoad(uint32_t id, const uint8_t* data, size_t
     return progress;
   }
   if (data && size > 0) load.stream->append(data, size);
-  return impl_->advanceMovieLoad(id);
+  bool mayStart = !impl_->insideEntry();
+  Impl::Entry entry(*impl_);
+  return impl_->advanceMovieLoad(id, mayStart);
 }
 
 Player::LoadProgress Player::finishLoad(uint32_t id, bool ok) {
   auto it = impl_->pendingLoads.find(id);
-  if (it == impl_->pendingLoads.end()) return {};
+  if (it == impl_->pendingLoads.end() || it->second.transferEnded) return {};
+  if (impl_->insideEntry()) {
+    // Scripts are running: the load completes at the next safe point.
+    PendingLoad& load = it->second;
+    load.transferEnded = ok;
+    impl_->deferLoad(id);
+    LoadProgress progress;
+    progress.finished = true;
+    if (isMovieLoad(load)) {
+      progress.accepted = load.stream->error().empty() && (ok || load.stream->bytesLoaded() > 0);
+      progress.started = load.definition != nullptr;
+      progress.bytesLoaded = clampBytes(load.stream->bytesLoaded());
+    } else {
+      progress.accepted = true;
+      progress.bytesLoaded = clampBytes(load.bytes.size());
+    }
+    return progress;
+  }
+  Impl::Entry entry(*impl_);
+  return impl_->finishLoadNow(id, ok);
+}
+
+Player::LoadProgress Player::Impl::finishLoadNow(uint32_t id, bool ok) {
+  auto it = pendingLoads.find(id);
+  if (it == pendingLoads.end()) return {};
   LoadProgress progress;
   progress.finished = true;
   if (!isMovieLoad(it->second) || (!ok && it->second.stream->bytesLoaded() == 0)) {
     PendingLoad load = std::move(it->second);
-    impl_->pendingLoads.erase(it);
-    impl_->finishDataLoad(id, std::move(load), ok);
+    pendingLoads.erase(it);
+    finishDataLoad(id, std::move(load), ok);
     return progress;
   }
   std::shared_ptr<swf::MovieStream> stream = it->second.stream;
   std::string url = it->second.url;
   stream->finish();
-  progress = impl_->advanceMovieLoad(id);
+  progress = advanceMovieLoad(id);
   progress.finished = true;
-  it = impl_->pendingLoads.find(id);
-  if (it == impl_->pendingLoads.end()) return progress;
-  impl_->pendingLoads.erase(it);
+  it = pendingLoads.find(id);
+  if (it == pendingLoads.end()) return progress;
+  pendingLoads.erase(it);
   if (auto movie = stream->movie()) {
     if (!stream->error().empty())
-      impl_->reportError("movie " + url + " is incomplete: " + stream->error());
+      reportError("movie " + url + " is incomplete: " + stream->error());
     else if (movie->partial)
-      impl_->reportError("movie " + url + " is incomplete: " + movie->partialReason);
+      reportError("movie " + url + " is incomplete: " + movie->partialReason);
   }
   return progress;
+}
+
+void Player::Impl::deferLoad(uint32_t id) {
+  if (std::find(deferredLoads.begin(), deferredLoads.end(), id) == deferredLoads.end())
+    deferredLoads.push_back(id);
+}
+
+bool Player::Impl::drainDeferredLoads() {
+  if (deferredLoads.empty()) return false;
+  std::vector<uint32_t> due = std::exchange(deferredLoads, {});
+  ++entryDepth;  // not an Entry: its end would drain what these loads' scripts answer
+  for (uint32_t id : due) {
+    auto it = pendingLoads.find(id);
+    if (it == pendingLoads.end()) continue;
+    if (auto ended = it->second.transferEnded) {
+      finishLoadNow(id, *ended);
+    } else {
+      advanceMovieLoad(id);
+    }
+  }
+  --entryDepth;
+  return true;
 }
 
 void Player::cancelLoad(uint32_t id) {
@@ -591,19 +658,25 @@ void Player::setBase(const std::string& base) { impl_->base = base; }
 
 bool Player::advance(double ms) {
   auto& d = *impl_;
-  if (!hasMovie() || !(ms > 0)) return false;
-  double end = d.timeMs + ms;
-  bool changed = false;
-  // Frames due before `end`, with intervals run at their own times in between.
+  Impl::Entry entry(d);
+  bool outermost = d.entryDepth == 1;
+  bool changed = outermost && d.drainDeferredLoads();
+  if (!hasMovie() || !(ms > 0)) return changed;
+  double remaining = ms;
+  // Frames due within `ms`; loads answered during a frame take effect before the next one (a
+  // level-0 load may restart the clock).
   while (true) {
-    double next = d.nextFrameMs;
-    if (next > end) break;
-    d.timeMs = next;
+    if (outermost && d.drainDeferredLoads()) changed = true;
+    if (!hasMovie()) return changed;
+    double step = std::max(0.0, d.nextFrameMs - d.timeMs);
+    if (step > remaining) break;
+    remaining -= step;
+    d.timeMs = d.nextFrameMs;
     d.runFrame();
     d.nextFrameMs += d.frameMs;
     changed = true;
   }
-  d.timeMs = end;
+  d.timeMs += remaining;
   if (d.scripts) {
     d.scripts->afterFrame(d.timeMs);
     d.runQueue();
@@ -620,6 +693,7 @@ double Player::msUntilNextEvent() const {
 }
 
 void Player::setViewport(int width, int height) {
+  Impl::Entry entry(*impl_);
   bool changed = width != impl_->viewportWidth || height != impl_->viewportHeight;
   impl_->viewportWidth = std::max(0, width);
   impl_->viewportHeight = std::max(0, height);
@@ -683,6 +757,7 @@ void Player::render(uint8_t* bgra, int width, int height, int strideBytes, bool 
 }
 
 void Player::mouseMove(double x, double y) {
+  Impl::Entry entry(*impl_);
   auto& d = *impl_;
   d.mouse = d.pixelsToStage(x, y);
   d.mouseInside = true;
@@ -694,6 +769,7 @@ void Player::mouseMove(double x, double y) {
 }
 
 void Player::mouseDown(double x, double y, MouseButton button) {
+  Impl::Entry entry(*impl_);
   auto& d = *impl_;
   if (button != MouseButton::Left || !hasMovie()) return;
   d.mouse = d.pixelsToStage(x, y);
@@ -732,6 +808,7 @@ void Player::mouseDown(double x, double y, MouseButton button) {
 }
 
 void Player::mouseUp(double x, double y, MouseButton button) {
+  Impl::Entry entry(*impl_);
   auto& d = *impl_;
   if (button != MouseButton::Left || !hasMovie()) return;
   d.mouse = d.pixelsToStage(x, y);
@@ -754,6 +831,7 @@ void Player::mouseUp(double x, double y, MouseButton button) {
 }
 
 void Player::mouseLeave() {
+  Impl::Entry entry(*impl_);
   auto& d = *impl_;
   d.mouseInside = false;
   if (!d.mouseDown) d.setHover(nullptr);
@@ -761,6 +839,7 @@ void Player::mouseLeave() {
 }
 
 void Player::keyDown(uint32_t keyCode, char32_t charCode) {
+  Impl::Entry entry(*impl_);
   auto& d = *impl_;
   d.keysDown[keyCode] = true;
   d.lastKeyCode = keyCode;
@@ -794,6 +873,7 @@ void Player::keyDown(uint32_t keyCode, char32_t charCode) {
 }
 
 void Player::keyUp(uint32_t keyCode, char32_t charCode) {
+  Impl::Entry entry(*impl_);
   auto& d = *impl_;
   d.keysDown[keyCode] = false;
   d.lastKeyCode = keyCode;
@@ -828,6 +908,7 @@ bool Player::isPlaying() const {
   return r && r->playing();
 }
 void Player::gotoFrame(int32_t frame) {
+  Impl::Entry entry(*impl_);
   auto* r = impl_->root();
   if (!r) return;
   r->gotoFrame(impl_->stage, uint32_t(std::max(0, frame)), false);
@@ -852,12 +933,14 @@ int32_t Player::percentLoaded() const {
   return int32_t(std::min<uint64_t>(100, uint64_t(def.bytesLoaded) * 100 / def.bytesTotal));
 }
 void Player::back() {
+  Impl::Entry entry(*impl_);
   auto* r = impl_->root();
   if (!r || r->currentFrame() == 0) return;
   r->gotoFrame(impl_->stage, r->currentFrame() - 1, false);
   impl_->runQueue();
 }
 void Player::forward() {
+  Impl::Entry entry(*impl_);
   auto* r = impl_->root();
   if (!r) return;
   r->gotoFrame(impl_->stage, r->currentFrame() + 1, false);
@@ -867,6 +950,7 @@ void Player::rewind() { gotoFrame(0); }
 void Player::setLoop(bool loop) { impl_->loop = loop; }
 
 bool Player::tGotoFrame(const std::u16string& target, int32_t frame) {
+  Impl::Entry entry(*impl_);
   auto* clip = impl_->resolveClip(target);
   if (!clip) return false;
   clip->gotoFrame(impl_->stage, uint32_t(std::max(0, frame)), false);
@@ -875,6 +959,7 @@ bool Player::tGotoFrame(const std::u16string& target, int32_t frame) {
 }
 
 bool Player::tGotoLabel(const std::u16string& target, const std::u16string& label) {
+  Impl::Entry entry(*impl_);
   auto* clip = impl_->resolveClip(target);
   if (!clip) return false;
   auto frame = clip->findLabel(toUtf8(label));
@@ -911,6 +996,7 @@ bool Player::tStopPlay(const std::u16string& target) {
 }
 
 bool Player::tCallFrame(const std::u16string& target, int32_t frame) {
+  Impl::Entry entry(*impl_);
   auto* clip = impl_->resolveClip(target);
   if (!clip || frame < 0 || !clip->queueFrameActions(impl_->stage, uint32_t(frame))) return false;
   impl_->runQueue();
@@ -918,6 +1004,7 @@ bool Player::tCallFrame(const std::u16string& target, int32_t frame) {
 }
 
 bool Player::tCallLabel(const std::u16string& target, const std::u16string& label) {
+  Impl::Entry entry(*impl_);
   auto* clip = impl_->resolveClip(target);
   if (!clip) return false;
   auto frame = clip->findLabel(toUtf8(label));
@@ -927,6 +1014,7 @@ bool Player::tCallLabel(const std::u16string& target, const std::u16string& labe
 }
 
 bool Player::tSetProperty(const std::u16string& target, int32_t property, const std::u16string& value) {
+  Impl::Entry entry(*impl_);
   auto* clip = impl_->resolveClip(target);
   if (!clip || !impl_->scripts) return false;
   impl_->scripts->setProperty(*clip, property, value);
@@ -935,12 +1023,14 @@ bool Player::tSetProperty(const std::u16string& target, int32_t property, const 
 }
 
 std::u16string Player::tGetProperty(const std::u16string& target, int32_t property) const {
+  Impl::Entry entry(*impl_);
   auto* clip = impl_->resolveClip(target);
   if (!clip || !impl_->scripts) return {};
   return impl_->scripts->getProperty(*clip, property);
 }
 
 void Player::setVariable(const std::u16string& path, const std::u16string& value) {
+  Impl::Entry entry(*impl_);
   if (!impl_->scripts) return;
   impl_->scripts->setVariable(path, value);
   impl_->runQueue();
@@ -948,11 +1038,13 @@ void Player::setVariable(const std::u16string& path, const std::u16string& value
 }
 
 std::optional<std::u16string> Player::getVariable(const std::u16string& path) {
+  Impl::Entry entry(*impl_);
   if (!impl_->scripts) return std::nullopt;
   return impl_->scripts->getVariable(path);
 }
 
 std::u16string Player::callFunction(const std::u16string& requestXml) {
+  Impl::Entry entry(*impl_);
   if (!impl_->scripts) return u"<undefined/>";
   std::u16string reply = impl_->scripts->callFunction(requestXml);
   impl_->runQueue();

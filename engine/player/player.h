@@ -34,9 +34,15 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  // Loads a movie into level 0 (replacing everything) or another level. `url` is the movie's
-  // own address, the base of relative requests. Returns false and sets lastError() when the
-  // bytes are not a playable movie (ZWS, ActionScript 3, not a SWF).
+  // Loads a movie into level 0 (replacing everything, scripts' globals included) or another
+  // level. `url` is the movie's own address, the base of relative requests. Returns false and
+  // sets lastError() when the bytes are not a playable movie (ZWS, ActionScript 3, not a SWF).
+  // Scripts' own loads into level 0 (loadMovieNum, getURL to "_level0") keep _global, classes
+  // and intervals and replace only the stage.
+  //
+  // Load calls made from inside a Host callback (while scripts run) take effect when the
+  // running frame or event is over: the movie starts then, and the progress they return says
+  // only what is known before.
   bool loadMovie(const std::vector<uint8_t>& bytes, const std::string& url, int level = 0);
   // Starts loading through the host (Movie property, LoadMovie).
   void loadMovieUrl(const std::string& url, int level = 0);

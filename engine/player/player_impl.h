@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/movie_definition.h"
 #include "display/stage.h"
@@ -30,6 +31,12 @@ struct PendingLoad {
   std::shared_ptr<display::MovieDefinition> definition;
   // Variables and Library loads: everything received.
   std::vector<uint8_t> bytes;
+  // Asked for by a script (loadMovie, getURL to a level): into level 0 it keeps the script
+  // machine, as the host's own loads do not.
+  bool byScript = false;
+  // The transfer ended (finishLoad, with its `ok`) while scripts ran; it completes at the next
+  // safe point.
+  std::optional<bool> transferEnded;
 };
 
 struct Player::Impl : display::StageListener {
@@ -44,8 +51,28 @@ struct Player::Impl : display::StageListener {
   void streamBlock(display::MovieClip& clip, const swf::SoundStreamBlock& block) override;
 
   // Reads what arrived of the movie load `id` and puts the movie on the stage once its first
-  // frame is in. Scripts may run (and start or drop loads).
-  Player::LoadProgress advanceMovieLoad(uint32_t id);
+  // frame is in. Scripts may run (and start or drop loads). Without `mayStart` (scripts are
+  // running) a movie ready to start, or a failed one, waits for the next safe point.
+  Player::LoadProgress advanceMovieLoad(uint32_t id, bool mayStart = true);
+  // The rest of Player::finishLoad, at a safe point.
+  Player::LoadProgress finishLoadNow(uint32_t id, bool ok);
+  void deferLoad(uint32_t id);
+  // Completes the loads answered while scripts ran, in the order they were answered; loads
+  // answered meanwhile wait for the next safe point. Returns true when any load was handled.
+  bool drainDeferredLoads();
+
+  // Held by every Player entry point that may run scripts or call the host. While one is held
+  // the host's load answers wait; the outermost one's end is a safe point that completes them.
+  struct Entry {
+    explicit Entry(Impl& impl) : impl(impl) { ++impl.entryDepth; }
+    ~Entry() {
+      if (--impl.entryDepth == 0) impl.drainDeferredLoads();
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    Impl& impl;
+  };
+  bool insideEntry() const { return entryDepth > 0; }
   // Puts the definition of load `id` into its level or clip; false when the clip is gone.
   bool startMovie(uint32_t id, const PendingLoad& load, std::shared_ptr<display::MovieDefinition> def);
   // Delivers a finished Variables or Library load.
@@ -104,6 +131,8 @@ struct Player::Impl : display::StageListener {
 
   uint32_t nextRequestId = 1;
   std::map<uint32_t, PendingLoad> pendingLoads;
+  int entryDepth = 0;
+  std::vector<uint32_t> deferredLoads;
 
   // Mouse state in stage twips.
   display::Point mouse;

@@ -23,6 +23,9 @@ class Scripts {
   virtual bool hasButtonHandlers(display::DisplayObject& object) = 0;
   // Key and Mouse listeners: "onKeyDown", "onMouseMove"...
   virtual void broadcast(const char* listenerSet, const char* method) = 0;
+  // A script loaded a new movie into level 0; the machine carries on with it (_global,
+  // registered classes and intervals stay).
+  virtual void levelZeroReplaced() = 0;
   // Stage listeners' onResize.
   virtual void stageResized() = 0;
   // After each frame: intervals due by `nowMs`, text field variable bindings, collection.

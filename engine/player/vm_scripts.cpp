@@ -72,16 +72,7 @@ std::string exportNameOf(const display::MovieDefinition& def, uint16_t id) {
 
 VmScripts::VmScripts(Player::Impl& impl, int version) : impl_(impl), vm_(version, *this) {
   vm_.setDisplayHooks(this);
-  // The movie's ScriptLimits, and an action budget that stops a runaway loop long before the
-  // wall-clock limit does.
-  if (impl_.level0 && impl_.level0->movie) {
-    const auto& limits = impl_.level0->movie->scriptLimits;
-    avm1::Limits l;
-    l.maxRecursion = std::clamp<uint32_t>(limits.maxRecursionDepth, 16, 256);
-    l.timeoutSeconds = std::clamp<double>(limits.scriptTimeoutSeconds, 1, 60);
-    l.actionBudget = 20'000'000;
-    vm_.setLimits(l);
-  }
+  applyLevelZeroLimits();
   avm1::installLibraryBuiltins(vm_);
   avm1::setLibraryServices(vm_, this);
   for (const auto& n : kFaceNames) faceNames_[vm_.intern(std::string_view(n.name))] = n.value;
@@ -93,6 +84,23 @@ VmScripts::VmScripts(Player::Impl& impl, int version) : impl_(impl), vm_(version
   installTextFieldClass(*this);
   installInputClasses(*this);
   installColorAndSound(*this);
+}
+
+// The level-0 movie's ScriptLimits, and an action budget that stops a runaway loop long before
+// the wall-clock limit does.
+void VmScripts::applyLevelZeroLimits() {
+  if (!impl_.level0 || !impl_.level0->movie) return;
+  const auto& limits = impl_.level0->movie->scriptLimits;
+  avm1::Limits l;
+  l.maxRecursion = std::clamp<uint32_t>(limits.maxRecursionDepth, 16, 256);
+  l.timeoutSeconds = std::clamp<double>(limits.scriptTimeoutSeconds, 1, 60);
+  l.actionBudget = 20'000'000;
+  vm_.setLimits(l);
+}
+
+void VmScripts::levelZeroReplaced() {
+  applyLevelZeroLimits();
+  dropTarget.clear();
 }
 
 VmScripts::~VmScripts() {
@@ -598,6 +606,7 @@ void VmScripts::getUrl(const avm1::UrlRequest& request) {
       PendingLoad load;
       load.kind = PendingLoad::Kind::Level;
       load.level = n;
+      load.byScript = true;
       impl_.requestLoad(load, url, post);
       return;
     }
@@ -619,6 +628,7 @@ void VmScripts::getUrl(const avm1::UrlRequest& request) {
     load.kind = clip->parent() ? PendingLoad::Kind::Clip : PendingLoad::Kind::Level;
     load.level = clip->level;
     load.clip = clip->weak_from_this();
+    load.byScript = true;
     impl_.requestLoad(load, url, post);
     return;
   }

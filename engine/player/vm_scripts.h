@@ -61,6 +61,7 @@ class VmScripts final : public Scripts,
   void instanceRemoved(display::DisplayObject& object) override;
   bool hasButtonHandlers(display::DisplayObject& object) override;
   void broadcast(const char* listenerSet, const char* method) override;
+  void levelZeroReplaced() override;
   void stageResized() override;
   void afterFrame(double nowMs) override;
   std::optional<double> nextIntervalMs() const override;
@@ -153,6 +154,8 @@ class VmScripts final : public Scripts,
   std::map<uint32_t, uint32_t> libraryLoads;  // player request id -> library request id
 
  private:
+  void applyLevelZeroLimits();
+
   Player::Impl& impl_;
   avm1::Vm vm_;
   std::unordered_map<display::DisplayObject*, std::unique_ptr<DisplayFace>> faces_;

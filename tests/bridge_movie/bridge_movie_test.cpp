@@ -36,7 +36,6 @@ using Strings = std::vector<std::string>;
 
 constexpr char kBridgeUrl[] = "file:///forms/~swd3.swf";
 constexpr char kTitleUrl[] = "file:///forms/~swd3.dat";  // form id 2 plays ~swd3
-constexpr char kTestMovieUrl[] = "file:///forms/test.swf";
 
 std::vector<uint8_t> bridgeMovie(const std::string& formId) {
   std::ifstream in(KOV_BRIDGE_MOVIE, std::ios::binary);
@@ -120,19 +119,17 @@ function describe(v) {
 
 class BridgeMovieTest : public ::testing::Test {
  protected:
-  // Plays the bridge as form 2 through its handshake, then `testSource` in level 1, where it
-  // reaches the "kov" tree through the global scope as the title does from level 0. (The title
-  // file itself is served only where a test puts it into host_.files.)
+  // Plays the bridge as form 2 through its handshake, which loads the title into level 0 as the
+  // projector's form does; the title is `testSource` unless the test serves its own. The title
+  // reaches the "kov" tree the bridge left in the global scope.
   void start(const std::string& testSource) {
-    host_.files[kTestMovieUrl] = kov::testing::compileMovie(kDescribe + testSource, 8);
+    if (!host_.files.count(kTitleUrl)) host_.files[kTitleUrl] = kov::testing::compileMovie(kDescribe + testSource, 8);
     host_.onFlashCall = [this](const std::u16string& xml) { return answer(xml); };
     player_ = std::make_unique<kov::player::Player>(host_);
     ASSERT_TRUE(player_->loadMovie(bridgeMovie("000002"), kBridgeUrl)) << player_->lastError();
     run(2);
-    player_->loadMovieUrl(kTestMovieUrl, 1);
-    run(2);
-    if (!host_.files.count(kTitleUrl)) std::erase(host_.errors, std::string("cannot load ") + kTitleUrl);
     ASSERT_EQ(host_.errors, Strings{});
+    ASSERT_EQ(player_->getVariable(u"_level0._url").value_or(u""), utf16(kTitleUrl)) << "the title plays in level 0";
   }
 
   void run(int frames) {

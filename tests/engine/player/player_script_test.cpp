@@ -4,6 +4,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "compiled_movie.h"
 #include "player/player.h"
 #include "test_host.h"
@@ -231,6 +234,141 @@ TEST(PlayerScripts, DamagedScriptMoviesNeverCrash) {
       renderPixels(player, 20, 20, true);
     }
   }
+}
+
+// Answers every load from inside Host::loadUrl, whole or in pieces, or leaves it for the test.
+class AnsweringHost : public TestHost {
+ public:
+  enum class Answer { Whole, Pieces, Later };
+  explicit AnsweringHost(Answer answer) : answer_(answer) {}
+  void loadUrl(uint32_t requestId, const std::string& url, const std::optional<std::string>& post) override {
+    if (answer_ == Answer::Whole) return TestHost::loadUrl(requestId, url, post);
+    loads.emplace_back(requestId, url);
+    if (answer_ == Answer::Later) return;
+    const std::vector<uint8_t>& bytes = files.at(url);
+    for (size_t at = 0; at < bytes.size(); at += 40)
+      player->appendLoad(requestId, bytes.data() + at, std::min<size_t>(40, bytes.size() - at));
+    player->finishLoad(requestId, true);
+  }
+  void answerNow() {
+    for (; answered_ < loads.size(); ++answered_) player->completeLoad(loads[answered_].first, files.at(loads[answered_].second));
+  }
+
+ private:
+  Answer answer_;
+  size_t answered_ = 0;
+};
+
+const char kTitle[] = "trace('title in ' + this + ' sees ' + _global.x + ' ' + typeof Kept + ' ' + _root.marker); stop();\n";
+
+TEST(PlayerLevelZero, ScriptLoadsKeepGlobalsAndTakeEffectAfterTheScript) {
+  struct Loader {
+    const char* name;
+    const char* statement;
+  };
+  const Loader loaders[] = {
+      {"loadMovieNum", "loadMovieNum('title.swf', 0);"},
+      {"getURL to _level0", "getURL('title.swf', '_level0');"},
+      {"loadMovie on _level0", "_level0.loadMovie('title.swf');"},
+      {"global loadMovie into _root", "loadMovie('title.swf', _root);"},
+  };
+  using Answer = AnsweringHost::Answer;
+  const std::pair<Answer, const char*> answers[] = {
+      {Answer::Whole, "answered whole inside loadUrl"},
+      {Answer::Pieces, "answered in pieces inside loadUrl"},
+      {Answer::Later, "answered after the frame"},
+  };
+  for (const auto& [answer, answerName] : answers) {
+    for (const auto& loader : loaders) {
+      std::string row = std::string(loader.name) + ", " + answerName;
+      AnsweringHost host(answer);
+      player::Player player(host);
+      host.player = &player;
+      host.files["file:///t/title.swf"] = compileMovie(kTitle, 7);
+      auto bytes = compileMovie(std::string("_global.x = 'kept'; _global.Kept = function() {}; _root.marker = 'old';\n") +
+                                loader.statement + "\ntrace('loader goes on ' + _root.marker); stop();\n");
+      ASSERT_TRUE(player.loadMovie(bytes, "file:///t/main.swf")) << row << ": " << player.lastError();
+      host.answerNow();
+      player.advance(100);
+      player.advance(100);
+      EXPECT_EQ(joined(host.traces), "loader goes on old\ntitle in _level0 sees kept function undefined\n")
+          << row << "\nerrors: " << joined(host.errors);
+      EXPECT_EQ(player.swfVersion(), 7) << row;
+      EXPECT_EQ(player.getVariable(u"_global.x").value_or(u"?"), u"kept") << row;
+    }
+  }
+}
+
+TEST(PlayerLevelZero, HostLoadsStartAfreshAndWaitForRunningScripts) {
+  struct Case {
+    const char* name;
+    std::function<void(player::Player&, const std::vector<uint8_t>&)> load;  // from fscommand
+  };
+  const Case cases[] = {
+      {"loadMovie", [](player::Player& p, const std::vector<uint8_t>& b) { p.loadMovie(b, "file:///t/title.swf"); }},
+      {"loadMovieUrl", [](player::Player& p, const std::vector<uint8_t>&) { p.loadMovieUrl("title.swf"); }},
+      {"beginLoad, appendLoad, finishLoad",
+       [](player::Player& p, const std::vector<uint8_t>& b) {
+         uint32_t id = p.beginLoad("file:///t/title.swf");
+         p.appendLoad(id, b.data(), b.size() / 2);
+         p.appendLoad(id, b.data() + b.size() / 2, b.size() - b.size() / 2);
+         p.finishLoad(id, true);
+       }},
+  };
+  for (const auto& c : cases) {
+    // The host loads from inside a script (fscommand), and from outside one.
+    for (bool fromScript : {true, false}) {
+      std::string row = std::string(c.name) + (fromScript ? " inside fscommand" : " between frames");
+      struct LoadingHost : TestHost {
+        std::function<void()> onCommand;
+        void fsCommand(const std::u16string& command, const std::u16string& args) override {
+          TestHost::fsCommand(command, args);
+          if (onCommand) onCommand();
+        }
+      } host;
+      player::Player player(host);
+      host.player = &player;
+      auto title = compileMovie(kTitle);
+      host.files["file:///t/title.swf"] = title;
+      if (fromScript) host.onCommand = [&] { c.load(player, title); };
+      auto bytes = compileMovie(
+          "_global.x = 'kept'; _global.Kept = function() {}; _root.marker = 'old';\n"
+          "fscommand('load', ''); trace('loader goes on ' + _root.marker); stop();\n");
+      ASSERT_TRUE(player.loadMovie(bytes, "file:///t/main.swf")) << row << ": " << player.lastError();
+      if (!fromScript) c.load(player, title);
+      player.advance(100);
+      EXPECT_EQ(joined(host.traces), "loader goes on old\ntitle in _level0 sees undefined undefined undefined\n")
+          << row << "\nerrors: " << joined(host.errors);
+      EXPECT_FALSE(player.getVariable(u"_global.x").has_value()) << row;
+    }
+  }
+}
+
+TEST(PlayerLevelZero, IntervalsAndListenersOfTheReplacedMovie) {
+  TestHost host;
+  player::Player player(host);
+  host.player = &player;
+  player.setScaleMode(player::ScaleMode::NoScale);
+  host.files["file:///t/title.swf"] = compileMovie(
+      "Key.addListener({onKeyDown: function() { trace('title key, ticks went on ' + (_global.ticks > 1)); }});\n"
+      "stop();\n");
+  auto bytes = compileMovie(
+      "_global.ticks = 0; setInterval(function() { _global.ticks++; }, 50);\n"
+      "var c = _root.createEmptyMovieClip('c', 1);\n"
+      "c.tick = function() { trace('old clip tick'); }; setInterval(c, 'tick', 50);\n"
+      "c.onKeyDown = c.onMouseMove = c.onResize = function() { this._x = 5; };\n"
+      "Key.addListener(c); Mouse.addListener(c); Stage.addListener(c);\n"
+      "#frame\nloadMovieNum('title.swf', 0);\n");
+  ASSERT_TRUE(player.loadMovie(bytes, "file:///t/main.swf")) << player.lastError();
+  player.advance(100);
+  EXPECT_EQ(joined(host.traces), "old clip tick\n");
+  host.traces.clear();
+  player.advance(300);
+  player.keyDown(65, U'a');
+  player.mouseMove(10, 10);
+  player.setViewport(50, 60);
+  player.advance(100);
+  EXPECT_EQ(joined(host.traces), "title key, ticks went on true\n") << joined(host.errors);
 }
 
 }  // namespace
