@@ -251,6 +251,7 @@ Player::LoadProgress Player::Impl::advanceMovieLoad(uint32_t id, bool mayStart) 
     }
   }
   progress.accepted = !deferred || stream->error().empty();
+  progress.deferred = deferred;
   progress.started = it->second.definition != nullptr;
   if (movie) progress.framesLoaded = clampBytes(movie->timeline.frames.size());
   progress.bytesLoaded = clampBytes(stream->bytesLoaded());
@@ -501,8 +502,7 @@ bool Player::loadMovie(const std::vector<uint8_t>& bytes, const std::string& url
   uint32_t id = beginLoad(url, level);
   appendLoad(id, bytes.data(), bytes.size());
   LoadProgress progress = finishLoad(id, true);
-  // Called from inside a host callback, the movie starts at the next safe point.
-  return progress.started || progress.accepted;
+  return progress.started || (progress.deferred && progress.accepted);
 }
 
 void Player::loadMovieUrl(const std::string& url, int level) {
@@ -555,6 +555,7 @@ Player::LoadProgress Player::finishLoad(uint32_t id, bool ok) {
     impl_->deferLoad(id);
     LoadProgress progress;
     progress.finished = true;
+    progress.deferred = true;
     if (isMovieLoad(load)) {
       progress.accepted = load.stream->error().empty() && (ok || load.stream->bytesLoaded() > 0);
       progress.started = load.definition != nullptr;

@@ -57,6 +57,9 @@ class Player {
     bool accepted = false;  // false: no such load, or the bytes are not a movie (lastError)
     bool started = false;   // the movie is on the stage
     bool finished = false;  // the load is over; its id is no longer known
+    // Answered while scripts ran: starting or ending the movie waits for the next safe point
+    // (the end of the running frame or event), so `started` may still turn true then.
+    bool deferred = false;
     uint32_t framesLoaded = 0;
     uint32_t bytesLoaded = 0, bytesTotal = 0;  // of the uncompressed file
   };

@@ -302,17 +302,19 @@ TEST(PlayerLevelZero, ScriptLoadsKeepGlobalsAndTakeEffectAfterTheScript) {
 TEST(PlayerLevelZero, HostLoadsStartAfreshAndWaitForRunningScripts) {
   struct Case {
     const char* name;
-    std::function<void(player::Player&, const std::vector<uint8_t>&)> load;  // from fscommand
+    // Loads the title; false when the player turned it down.
+    std::function<bool(player::Player&, const std::vector<uint8_t>&)> load;
   };
   const Case cases[] = {
-      {"loadMovie", [](player::Player& p, const std::vector<uint8_t>& b) { p.loadMovie(b, "file:///t/title.swf"); }},
-      {"loadMovieUrl", [](player::Player& p, const std::vector<uint8_t>&) { p.loadMovieUrl("title.swf"); }},
+      {"loadMovie", [](player::Player& p, const std::vector<uint8_t>& b) { return p.loadMovie(b, "file:///t/title.swf"); }},
+      {"loadMovieUrl", [](player::Player& p, const std::vector<uint8_t>&) { p.loadMovieUrl("title.swf"); return true; }},
       {"beginLoad, appendLoad, finishLoad",
        [](player::Player& p, const std::vector<uint8_t>& b) {
          uint32_t id = p.beginLoad("file:///t/title.swf");
          p.appendLoad(id, b.data(), b.size() / 2);
          p.appendLoad(id, b.data() + b.size() / 2, b.size() - b.size() / 2);
-         p.finishLoad(id, true);
+         player::Player::LoadProgress progress = p.finishLoad(id, true);
+         return progress.accepted && (progress.started || progress.deferred);
        }},
   };
   for (const auto& c : cases) {
@@ -330,12 +332,14 @@ TEST(PlayerLevelZero, HostLoadsStartAfreshAndWaitForRunningScripts) {
       host.player = &player;
       auto title = compileMovie(kTitle);
       host.files["file:///t/title.swf"] = title;
-      if (fromScript) host.onCommand = [&] { c.load(player, title); };
+      bool accepted = false;
+      if (fromScript) host.onCommand = [&] { accepted = c.load(player, title); };
       auto bytes = compileMovie(
           "_global.x = 'kept'; _global.Kept = function() {}; _root.marker = 'old';\n"
           "fscommand('load', ''); trace('loader goes on ' + _root.marker); stop();\n");
       ASSERT_TRUE(player.loadMovie(bytes, "file:///t/main.swf")) << row << ": " << player.lastError();
-      if (!fromScript) c.load(player, title);
+      if (!fromScript) accepted = c.load(player, title);
+      EXPECT_TRUE(accepted) << row;
       player.advance(100);
       EXPECT_EQ(joined(host.traces), "loader goes on old\ntitle in _level0 sees undefined undefined undefined\n")
           << row << "\nerrors: " << joined(host.errors);
