@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "forms/bridge_endpoint.h"
 #include "forms/fade_worker.h"
+#include "forms/form_event_texts.h"
 #include "forms/form_layout.h"
 #include "package/form_settings.h"
 #include "win/scoped_handle.h"
@@ -105,12 +107,38 @@ class Form : public BridgeEndpoint {
   bool paintReady = false;
   std::wstring title;
 
-  // Work of the form manager and of the form events, plugged in by them: slot 53 (close),
-  // slot 28 (showModal, returning the modal result text), and the events that follow
-  // slots 18-20. Unset, close and showModal do nothing and no event is raised.
+  // Work of the form manager, plugged in by it: slot 53 (close), slot 28 (showModal, returning
+  // the modal result text), and what follows slots 18-20 after their form event. Unset, close
+  // and showModal do nothing.
   std::function<void(Form&)> closeHandler;
   std::function<std::wstring(Form&)> modalHandler;
   std::function<void(Form&, WindowStateEvent)> windowStateEvent;
+  // Window messages whose work belongs to other machinery; unset, the message only gets default
+  // processing. applicationMinimize: the caption's minimize (SC_MINIMIZE). flashCall: the host's
+  // ExternalInterface call notification; the handler answers it with SetReturnValue.
+  // mainFormDestroyed: WM_DESTROY of the form with id 0. contextMenu: a right click at the
+  // given screen point.
+  std::function<void(Form&)> applicationMinimize;
+  std::function<void(Form&, const NMHDR&)> flashCall;
+  std::function<void(Form&)> mainFormDestroyed;
+  std::function<void(Form&, POINT)> contextMenu;
+
+  // Event delivery (every event goes through here). The argument text is split on `separator`;
+  // in ExternalInterface mode a path other than "kov.__dispatchEvent" goes as the callback XML
+  // through CallFunction, anything else through the call variable. Returns the call's result.
+  int32_t raiseEvent(std::u16string_view path, std::u16string_view arguments, std::u16string_view separator);
+  // Both deliveries: the direct call, then the record (the second even when the first fails).
+  void raise(const FormEvent& event);
+  // Client and outer size of the form window now.
+  FormMetrics metrics() const;
+  // FormMaximize, FormMinimize, FormRestore or FormResize with the current sizes; the main form
+  // (id 0) follows FormMinimize with AppMinimize and FormRestore with AppRestore.
+  void raiseSizeEvent(SizeEventKind kind);
+  void raiseReposition();
+  std::u16string_view nameText() const {
+    return {reinterpret_cast<const char16_t*>(name.c_str()), name.size()};
+  }
+
   // The splash of a per-pixel transparent main form: called during createWindow once the host
   // exists and before it is shown.
   std::function<void(Form&)> showSplash;

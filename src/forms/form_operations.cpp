@@ -115,16 +115,19 @@ void KVX_CALL Form::setNoCaption(const kvx_char* value) {
 
 void KVX_CALL Form::maximize() {
   ::ShowWindow(window, SW_MAXIMIZE);
+  raiseSizeEvent(SizeEventKind::Maximize);
   if (windowStateEvent) windowStateEvent(*this, WindowStateEvent::Maximize);
 }
 
 void KVX_CALL Form::minimize() {
   ::ShowWindow(window, SW_SHOWMINIMIZED);
+  raiseSizeEvent(SizeEventKind::Minimize);
   if (windowStateEvent) windowStateEvent(*this, WindowStateEvent::Minimize);
 }
 
 void KVX_CALL Form::restore() {
   ::ShowWindow(window, SW_RESTORE);
+  raiseSizeEvent(SizeEventKind::Restore);
   if (windowStateEvent) windowStateEvent(*this, WindowStateEvent::Restore);
 }
 
