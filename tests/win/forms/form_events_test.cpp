@@ -330,6 +330,20 @@ TEST_F(FormEventsTest, ControlSubclassDragsTheFormAndReportsFocusLeavingTheForm)
   ASSERT_TRUE(form);
   ASSERT_TRUE(forms::installControlSubclass(*form));
   EXPECT_EQ(::SendMessageW(form->host, WM_ERASEBKGND, 0, 0), 1);
+  std::vector<POINT> menus;
+  form->contextMenu = [&](forms::Form&, POINT at) { menus.push_back(at); };
+  for (const std::uint32_t mode : {0u, 1u, 2u}) {
+    form->rightButtonMode = mode;
+    ::SendMessageW(form->host, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
+    ::SendMessageW(form->host, WM_RBUTTONUP, 0, MAKELPARAM(5, 6));
+  }
+  const RECT host = windowRect(form->host);
+  ASSERT_EQ(menus.size(), 2u) << "right button up shows the context menu in modes 0 and 1, not 2";
+  for (const POINT& at : menus) {
+    EXPECT_EQ(at.x, host.left + 5);
+    EXPECT_EQ(at.y, host.top + 6);
+  }
+  form->endDrag();
   ::SendMessageW(form->host, WM_KILLFOCUS, reinterpret_cast<WPARAM>(form->window), 0);
   EXPECT_EQ(events(), std::vector<std::string>{}) << "focus moving to the form window";
   ::SendMessageW(form->host, WM_KILLFOCUS, 0, 0);
