@@ -126,6 +126,7 @@ class BridgeMovieTest : public ::testing::Test {
     if (!host_.files.count(kTitleUrl)) host_.files[kTitleUrl] = kov::testing::compileMovie(kDescribe + testSource, 8);
     host_.onFlashCall = [this](const std::u16string& xml) { return answer(xml); };
     player_ = std::make_unique<kov::player::Player>(host_);
+    if (answerInsideLoadUrl_) host_.player = player_.get();
     ASSERT_TRUE(player_->loadMovie(bridgeMovie("000002"), kBridgeUrl)) << player_->lastError();
     run(2);
     ASSERT_EQ(host_.errors, Strings{});
@@ -206,6 +207,7 @@ class BridgeMovieTest : public ::testing::Test {
   kov::bridge::CommandDispatcher* dispatcher_ = nullptr;  // answers instead of results_ when set
   std::vector<Command> commands_;
   size_t handshakeLength_ = 4;
+  bool answerInsideLoadUrl_ = false;  // the host answers loads at once, else after each frame
   size_t delivered_ = 0;
 };
 
@@ -228,6 +230,17 @@ TEST_F(BridgeMovieTest, HandshakeSendsTheFourCommandsThenLoadsTheTitleOfItsForm)
   ASSERT_FALSE(host_.loads.empty());
   EXPECT_EQ(host_.loads.front().second, kTitleUrl);
   EXPECT_EQ(takeTraces(), Strings{"title runs"});
+}
+
+// A host that serves the title from memory answers inside the bridge's getURL: the title still
+// starts after the bridge's script, with the tree in place.
+TEST_F(BridgeMovieTest, TitleAnsweredInsideTheLoadRequestStillFindsTheTree) {
+  answerInsideLoadUrl_ = true;
+  start(R"(
+    trace(kov.formid + " " + typeof kov.Application + " " + kov.Forms.thisForm.id + " " + this);
+  )");
+  EXPECT_EQ(takeTraces(), Strings{"000002 object main _level0"});
+  EXPECT_EQ(host_.loads.size(), 1u);
 }
 
 TEST_F(BridgeMovieTest, ClassTableBuildsTheTreeWithConstantsSendersAndForms) {
