@@ -274,7 +274,12 @@ void VmScripts::callListeners(Object* broadcaster, std::u16string_view method,
   Object* list = listenersOf(broadcaster);
   if (!list) return;
   std::vector<Value> copy = list->elements();  // listeners may remove themselves
-  for (const auto& l : copy) vm_.callMethod(l, method, args);
+  for (const auto& l : copy) {
+    // A clip that left the stage hears nothing, though it stays on the list.
+    Object* o = l.objectOrNull();
+    if (o && o->kind() == avm1::ObjectKind::Host && !o->host()) continue;
+    vm_.callMethod(l, method, args);
+  }
 }
 
 void VmScripts::broadcast(const char* listenerSet, const char* method) {

@@ -360,7 +360,7 @@ TEST(PlayerLevelZero, IntervalsAndListenersOfTheReplacedMovie) {
       "_global.ticks = 0; setInterval(function() { _global.ticks++; }, 50);\n"
       "var c = _root.createEmptyMovieClip('c', 1);\n"
       "c.tick = function() { trace('old clip tick'); }; setInterval(c, 'tick', 50);\n"
-      "c.onKeyDown = c.onMouseMove = c.onResize = function() { this._x = 5; };\n"
+      "c.onKeyDown = c.onMouseMove = c.onResize = function() { this._x = 5; trace('old listener'); };\n"
       "Key.addListener(c); Mouse.addListener(c); Stage.addListener(c);\n"
       "#frame\nloadMovieNum('title.swf', 0);\n");
   ASSERT_TRUE(player.loadMovie(bytes, "file:///t/main.swf")) << player.lastError();
