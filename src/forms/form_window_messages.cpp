@@ -29,6 +29,13 @@ void onFormMoved(Form& form) {
   if (form.perPixelTransparent && form.host) {
     RECT outer = {};
     ::GetWindowRect(form.window, &outer);
+    // The host does not move itself on a sent WM_MOVE; without this the subclass would put the
+    // form window back onto the host's old place.
+    RECT host = {};
+    ::GetWindowRect(form.host, &host);
+    if (host.left != outer.left || host.top != outer.top) {
+      ::SetWindowPos(form.host, nullptr, outer.left, outer.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ::SendMessageW(form.host, WM_MOVE, 0, MAKELPARAM(outer.left, outer.top));
   }
   form.raiseReposition();

@@ -355,5 +355,31 @@ TEST_F(FormEventsTest, ControlSubclassDragsTheFormAndReportsFocusLeavingTheForm)
   EXPECT_EQ(handlers({"onAppExit"}), std::vector<std::string>{"onAppExit"}) << "Alt+F4 in the control";
 }
 
+TEST_F(FormEventsTest, PerPixelFormAndItsHostMoveTogether) {
+  auto form = createForm(formSettings(3), 2);
+  ASSERT_TRUE(form);
+  form->name = L"f2";
+  ASSERT_TRUE(forms::installControlSubclass(*form));
+  struct Row {
+    const char* name;
+    HWND moved;
+    POINT to;
+  };
+  const Row rows[] = {
+      {"the form window moved", form->window, {150, 120}},
+      {"the host moved", form->host, {90, 70}},
+  };
+  for (const Row& row : rows) {
+    ::SetWindowPos(row.moved, nullptr, row.to.x, row.to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpFor(20);
+    const RECT formRect = windowRect(form->window);
+    const RECT hostRect = windowRect(form->host);
+    EXPECT_EQ(formRect.left, row.to.x) << row.name;
+    EXPECT_EQ(formRect.top, row.to.y) << row.name;
+    EXPECT_EQ(hostRect.left, row.to.x) << row.name;
+    EXPECT_EQ(hostRect.top, row.to.y) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace kov::test
