@@ -355,6 +355,56 @@ TEST_F(FormEventsTest, ControlSubclassDragsTheFormAndReportsFocusLeavingTheForm)
   EXPECT_EQ(handlers({"onAppExit"}), std::vector<std::string>{"onAppExit"}) << "Alt+F4 in the control";
 }
 
+int parentMouseMoves = 0;
+WNDPROC parentProcedure = nullptr;
+
+LRESULT CALLBACK countingParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE && wParam == 0 && lParam == 0) ++parentMouseMoves;
+  return ::CallWindowProcW(parentProcedure, window, message, wParam, lParam);
+}
+
+TEST_F(FormEventsTest, ScreenSaverInputReachesTheEmbeddingParentAndEscHidesAChild) {
+  HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
+  parentProcedure = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingParent)));
+  struct Row {
+    const char* name;
+    bool keyPressExits, mouseMoveExits;
+    int expectedMoves;
+  };
+  const Row rows[] = {
+      {"key press exits", true, false, 1},
+      {"mouse move exits after moving in both directions", false, true, 1},
+      {"neither", false, false, 0},
+  };
+  for (const Row& row : rows) {
+    auto form = eventForm(3, L"f2");
+    ASSERT_TRUE(form) << row.name;
+    ASSERT_TRUE(forms::installControlSubclass(*form)) << row.name;
+    form->embeddingParent = parent;
+    form->keyPressExits = row.keyPressExits;
+    form->mouseMoveExits = row.mouseMoveExits;
+    parentMouseMoves = 0;
+    ::SendMessageW(form->host, WM_KEYDOWN, 'A', 0);
+    ::SetCursorPos(200, 200);
+    ::SendMessageW(form->host, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    ::SetCursorPos(230, 240);
+    ::SendMessageW(form->host, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(parentMouseMoves, row.expectedMoves) << row.name;
+  }
+  ::DestroyWindow(parent);
+
+  auto child = eventForm(3, L"f2");
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(forms::installControlSubclass(*child));
+  ::SendMessageW(child->host, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(::IsWindowVisible(child->window)) << "Esc closes is off";
+  child->escapeCloses = true;
+  ::SendMessageW(child->host, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(::IsWindowVisible(child->window)) << "Esc in the control hides a child form";
+}
+
 TEST_F(FormEventsTest, PerPixelFormAndItsHostMoveTogether) {
   auto form = createForm(formSettings(3), 2);
   ASSERT_TRUE(form);
