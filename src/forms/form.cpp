@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include "forms/control_calls.h"
+#include "forms/control_subclass.h"
 #include "forms/form_window_procedure.h"
 
 namespace kov::forms {
@@ -17,6 +18,7 @@ Form::Form(player::PlayerLibrary& library, HINSTANCE instance, std::int32_t form
 
 Form::~Form() {
   stopFadeWorker();
+  removeControlSubclass(*this);
   // A per-pixel host is a top-level window owned by the form window: it goes first.
   if (host != nullptr && ::IsWindow(host)) ::DestroyWindow(host);
   host = nullptr;
