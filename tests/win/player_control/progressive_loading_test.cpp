@@ -187,12 +187,12 @@ class ProgressiveLoadingTest : public ControlTest {
 };
 
 TEST_F(ProgressiveLoadingTest, FirstFramePlaysBeforeTheLastBytesArrive) {
-  MovieSpec spec;
-  spec.frames = 3;
+  MovieSpec layout;
+  layout.frames = 3;
   Actions frameOne;
   frameOne.pushString("frame one").op(Actions::kTrace);
-  spec.frameActions.push_back(frameOne);
-  std::vector<uint8_t> movie = paddedAfterFirstFrame(buildMovie(spec));
+  layout.frameActions.push_back(frameOne);
+  std::vector<uint8_t> movie = paddedAfterFirstFrame(buildMovie(layout));
   SlowServer server(movie);
   ASSERT_TRUE(server.registered());
 
