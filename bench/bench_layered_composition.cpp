@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "player/layered_composition.h"
 
 namespace {
@@ -70,23 +71,11 @@ void composeFrame(benchmark::State& state) {
 }
 BENCHMARK(composeFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e3;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  kov::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto compose = reporter.nanoseconds.find("composeFrame");
   const auto copy = reporter.nanoseconds.find("plainCopy");

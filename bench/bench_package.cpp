@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "median_reporter.h"
 #include "package/file_io.h"
 #include "package/package_reader.h"
 #include "package/protected_value.h"
@@ -71,25 +72,12 @@ void protectedValueText(benchmark::State& state) {
 }
 BENCHMARK(protectedValueText);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // Repeated benchmarks are represented by their median, single ones by their only run.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   writeBenchFile();
-  RecordingReporter reporter;
+  kov::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto scan = reporter.nanoseconds.find("markerScan");
   const auto read = reporter.nanoseconds.find("plainRead");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "render/renderer.h"
 #include "render/shape_paths.h"
 
@@ -102,24 +103,11 @@ void sceneFrame(benchmark::State& state) {
 }
 BENCHMARK(sceneFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime() *
-                                                (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  kov::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto frame = reporter.nanoseconds.find("sceneFrame");
   const auto fill = reporter.nanoseconds.find("plainFill");
