@@ -15,10 +15,12 @@ using win::ComPtr;
 // buffer so far is readable each time.
 constexpr DWORD kDataFlags = BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION;
 
-// The writer's view: append-only, its position is always the end of the data.
-class MovieStreamWriter final : public IStream {
+// What both views of a movie stream share: one reference count, the stream interfaces, and the
+// members a byte buffer has no use for.
+class MovieStreamView : public IStream {
  public:
-  explicit MovieStreamWriter(MovieStream* stream) : stream_(stream) {}
+  explicit MovieStreamView(MovieStream* stream) : stream_(stream) {}
+  virtual ~MovieStreamView() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -34,11 +36,40 @@ class MovieStreamWriter final : public IStream {
   ULONG STDMETHODCALLTYPE Release() override {
     const LONG left = ::InterlockedDecrement(&refs_);
     if (left == 0) {
-      stream_->finish();
+      lastReleased();
       delete this;
     }
     return static_cast<ULONG>(left);
   }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+
+ protected:
+  virtual void lastReleased() {}
+  static HRESULT describe(STATSTG* stat, ULONGLONG size, DWORD mode) {
+    if (stat == nullptr) return STG_E_INVALIDPOINTER;
+    *stat = {};
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = size;
+    stat->grfMode = mode;
+    return S_OK;
+  }
+
+  ComPtr<MovieStream> stream_;
+
+ private:
+  LONG refs_ = 1;
+};
+
+// The writer's view: append-only, its position is always the end of the data.
+class MovieStreamWriter final : public MovieStreamView {
+ public:
+  explicit MovieStreamWriter(MovieStream* stream) : MovieStreamView(stream) {}
 
   HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override {
     if (read) *read = 0;
@@ -57,57 +88,24 @@ class MovieStreamWriter final : public IStream {
     if (written) written->QuadPart = 0;
     return STG_E_ACCESSDENIED;
   }
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Revert() override { return STG_E_INVALIDFUNCTION; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
-    if (stat == nullptr) return STG_E_INVALIDPOINTER;
-    *stat = {};
-    stat->type = STGTY_STREAM;
-    stat->cbSize.QuadPart = stream_->size();
-    stat->grfMode = STGM_WRITE;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override { return describe(stat, stream_->size(), STGM_WRITE); }
   HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override {
     if (clone) *clone = nullptr;
     return STG_E_INVALIDFUNCTION;
   }
 
  private:
-  ~MovieStreamWriter() = default;
-
-  LONG refs_ = 1;
-  ComPtr<MovieStream> stream_;
+  // The writer's last release ends the movie's data.
+  void lastReleased() override { stream_->finish(); }
 };
 
 // What OnDataAvailable hands over: the first `length` bytes of the buffer, read-only, with a
 // seek pointer of its own.
-class MovieStreamReader final : public IStream {
+class MovieStreamReader final : public MovieStreamView {
  public:
   MovieStreamReader(MovieStream* stream, ULONG length, ULONGLONG position = 0)
-      : stream_(stream), length_(length), position_(position) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-      *out = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = ::InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+      : MovieStreamView(stream), length_(length), position_(position) {}
 
   HRESULT STDMETHODCALLTYPE Read(void* to, ULONG size, ULONG* read) override {
     if (read) *read = 0;
@@ -159,22 +157,8 @@ class MovieStreamReader final : public IStream {
     }
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
-    if (stat == nullptr) return STG_E_INVALIDPOINTER;
-    *stat = {};
-    stat->type = STGTY_STREAM;
-    stat->cbSize.QuadPart = length_;
-    stat->grfMode = STGM_READ;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override { return describe(stat, length_, STGM_READ); }
   HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override {
     if (clone == nullptr) return STG_E_INVALIDPOINTER;
     *clone = new MovieStreamReader(stream_.Get(), length_, position_);
@@ -182,10 +166,6 @@ class MovieStreamReader final : public IStream {
   }
 
  private:
-  ~MovieStreamReader() = default;
-
-  LONG refs_ = 1;
-  ComPtr<MovieStream> stream_;
   const ULONG length_;
   ULONGLONG position_;
 };
