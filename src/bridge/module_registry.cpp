@@ -23,6 +23,14 @@ KvxModule* ModuleRegistry::findModule(std::u16string_view name) const {
   return found == modules_.end() ? nullptr : found->second;
 }
 
+std::vector<std::u16string> ModuleRegistry::moduleNames() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::u16string> names;
+  names.reserve(modules_.size());
+  for (const auto& entry : modules_) names.push_back(entry.first);
+  return names;
+}
+
 bool ModuleRegistry::registerForm(FormId id, KvxForm* form) {
   if (form == nullptr) return false;
   std::lock_guard lock(mutex_);

@@ -23,6 +23,8 @@ class ModuleRegistry {
   // Forgets the module under every name it holds.
   void unregisterModule(const KvxModule* module);
   KvxModule* findModule(std::u16string_view name) const;
+  // Every registered name, in name order.
+  std::vector<std::u16string> moduleNames() const;
 
   // The first form of an id keeps it: false for a later one and for null.
   bool registerForm(FormId id, KvxForm* form);

@@ -248,12 +248,17 @@ TEST(ModuleRegistryTest, TicksEveryModuleInNameOrder) {
   registry.tickAll();
   registry.tickAll();
   EXPECT_EQ(ticks, (std::vector<std::string>{"B", "a", "b", "c", "B", "a", "b", "c"}));
+  EXPECT_EQ(registry.moduleNames(),
+            (std::vector<std::u16string>{u"kov.B", u"kov.a", u"kov.b", u"kov.c"}));
+  registry.unregisterModule(&a);
+  EXPECT_EQ(registry.moduleNames(), (std::vector<std::u16string>{u"kov.B", u"kov.b", u"kov.c"}));
 
   ticks.clear();
   registry.clear();
   registry.tickAll();
   EXPECT_TRUE(ticks.empty());
   EXPECT_EQ(registry.findModule(u"kov.a"), nullptr);
+  EXPECT_TRUE(registry.moduleNames().empty());
 }
 
 TEST(PluginHostTest, UnknownNamesAndMissingServicesGiveNeutralAnswers) {
