@@ -19,6 +19,7 @@
 #include "bridge/command_dispatcher.h"
 #include "bridge/event_record.h"
 #include "bridge/forms_list.h"
+#include "bridge/handshake_class_table.h"
 #include "bridge/movie_calls.h"
 #include "bridge/result_encoding.h"
 #include "bridge/wire_literals.h"
@@ -388,6 +389,63 @@ TEST_F(BridgeMovieTest, TitleReachesModulesThroughTheHostDispatcher) {
   EXPECT_EQ(getEnvVar.calls[0].arguments, (std::vector<std::u16string>{u"windir", u"a,b&\"c\""}));
   EXPECT_EQ(messages, (Strings{"RUNTIME ERROR: " + utf8(kov::bridge::missingModuleMessage(u"kov.Flash")),
                                "RUNTIME ERROR: " + utf8(kov::bridge::missingMethodMessage(u"kov.Application", u"nomethod"))}));
+}
+
+// The host's whole class table, through the dispatcher and its result encoding: the title sees
+// the desktop's values, the extension module's class and the fixed classes.
+TEST_F(BridgeMovieTest, HostClassTableGivesTheTitleTheDesktopValues) {
+  kov::bridge::ModuleRegistry registry;
+  kov::test::FakeModule clock(u"kov.Extensions.Clock");
+  kov::test::FakeForm form(2);
+  ASSERT_TRUE(registry.registerModule(&clock));
+  ASSERT_TRUE(registry.registerForm(2, &form));
+  kov::bridge::BridgeServices services;
+  services.classTable = [&registry](kov::bridge::FormId) {
+    kov::bridge::HandshakeDesktop desktop;
+    desktop.executablePath = u"C:\\Games\\Kov\\title.exe";
+    desktop.screenWidth = 1280;
+    desktop.screenHeight = 720;
+    desktop.tempFolder = u"C:\\Temp\\";
+    desktop.shellFolders = {{0x24, u"C:\\Windows"}};
+    desktop.runtimeModuleNames = registry.moduleNames();
+    return kov::bridge::handshakeClassTable(desktop);
+  };
+  services.formsList = [](kov::bridge::FormId id) {
+    return kov::bridge::formatFormsList({{2, u"main", kov::bridge::FormWindowKind::Standard}}, id);
+  };
+  kov::bridge::CommandDispatcher dispatcher(registry, services);
+  dispatcher_ = &dispatcher;
+  start(R"(
+    var checks = [
+      ["path", kov.Application.path],
+      ["filename", kov.Application.filenameUnicode],
+      ["screen", kov.System.screenWidth + "x" + kov.System.screenHeight],
+      ["isUsingEI", kov.System.isUsingEI],
+      ["windows", kov.System.Paths.windows],
+      ["temp", kov.System.Paths.temp],
+      ["unresolved", kov.System.Paths.programs],
+      ["extension", typeof kov.Extensions.Clock],
+      ["bare class", typeof kov.Network.UDP.Socket],
+      ["network", kov.Network.isPresent],
+      ["instantiable", typeof kov.FTP + " " + typeof kov.Browser + " " + typeof kov.HTTP],
+      ["thisForm", kov.Forms.thisForm.id + " " + kov.Forms.thisForm.type]
+    ];
+    for (var i = 0; i < checks.length; i++) trace(checks[i][0] + " = " + describe(checks[i][1]));
+  )");
+  EXPECT_EQ(takeTraces(), (Strings{
+                              "path = string:C:\\Games\\Kov\\",
+                              "filename = string:title.exe",
+                              "screen = string:1280x720",
+                              "isUsingEI = string:true",
+                              "windows = string:C:\\Windows\\",
+                              "temp = string:C:\\Temp\\",
+                              "unresolved = string:\\",
+                              "extension = string:object",
+                              "bare class = string:object",
+                              "network = string:true",
+                              "instantiable = string:function function function",
+                              "thisForm = string:main standard",
+                          }));
 }
 
 // Results as modules write them, through the host's result encoding.
