@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "bridge/wire_literals.h"
+#include "bridge/integer_text.h"
 
 namespace kov::bridge {
 namespace {
@@ -143,15 +143,16 @@ TEST(HandshakeClassTableTest, ExtensionEntriesFollowTheFirstInNameOrder) {
   }
 }
 
-const PropertyRow* findRow(const std::vector<ClassEntry>& entries, std::u16string_view path,
-                           std::u16string_view name) {
+// The default of a class's row; nullopt when the row is missing or has none.
+std::optional<std::u16string> defaultOf(const std::vector<ClassEntry>& entries,
+                                        std::u16string_view path, std::u16string_view name) {
   for (const ClassEntry& entry : entries) {
     if (entry.path != path) continue;
     for (const PropertyRow& row : entry.properties) {
-      if (row.name == name) return &row;
+      if (row.name == name) return row.defaultValue;
     }
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 TEST(HandshakeClassTableTest, ComputesTheApplicationFolderAndFileName) {
@@ -174,12 +175,13 @@ TEST(HandshakeClassTableTest, ComputesTheApplicationFolderAndFileName) {
     const std::string name = narrow(row.executable);
     for (auto [field, value] : {std::pair{u"path", row.folder}, {u"pathUnicode", row.folder},
                                 {u"filename", row.file}, {u"filenameUnicode", row.file}}) {
-      const PropertyRow* found = findRow(entries, u"Application", field);
-      ASSERT_NE(found, nullptr) << name;
-      EXPECT_EQ(found->defaultValue, value) << name << " " << narrow(field);
+      EXPECT_EQ(defaultOf(entries, u"Application", field), value) << name << " " << narrow(field);
     }
   }
 }
+
+// A distinct folder per shell folder id.
+std::u16string folderFor(int id) { return u"F" + formatInteger(id); }
 
 TEST(HandshakeClassTableTest, ScreenSizeAndShellFoldersComeFromTheDesktop) {
   HandshakeDesktop desktop;
@@ -188,12 +190,12 @@ TEST(HandshakeClassTableTest, ScreenSizeAndShellFoldersComeFromTheDesktop) {
   desktop.tempFolder = uR"(Z:\tmp\)";
   for (const SystemPathFolder& folder : systemPathFolders()) {
     if (folder.shellFolderId != kTempFolderId) {
-      desktop.shellFolders[folder.shellFolderId] = u"F" + std::u16string(1, u'A' + folder.shellFolderId);
+      desktop.shellFolders[folder.shellFolderId] = folderFor(folder.shellFolderId);
     }
   }
   const std::vector<ClassEntry> entries = handshakeClassEntries(desktop);
-  EXPECT_EQ(findRow(entries, u"System", u"screenWidth")->defaultValue, u"3840");
-  EXPECT_EQ(findRow(entries, u"System", u"screenHeight")->defaultValue, u"-1");
+  EXPECT_EQ(defaultOf(entries, u"System", u"screenWidth"), u"3840");
+  EXPECT_EQ(defaultOf(entries, u"System", u"screenHeight"), u"-1");
 
   struct Row {
     const char16_t* name;
@@ -202,12 +204,10 @@ TEST(HandshakeClassTableTest, ScreenSizeAndShellFoldersComeFromTheDesktop) {
   const Row paths[] = {{u"programs", 0x02}, {u"windows", 0x24},  {u"system", 0x25},
                        {u"desktop", 0x00},  {u"startMenu", 0x0B}, {u"allUsersStartup", 0x18}};
   for (const Row& row : paths) {
-    const PropertyRow* found = findRow(entries, u"System.Paths", row.name);
-    ASSERT_NE(found, nullptr) << narrow(row.name);
-    EXPECT_EQ(found->defaultValue, u"F" + std::u16string(1, u'A' + row.id) + u"\\")
+    EXPECT_EQ(defaultOf(entries, u"System.Paths", row.name), folderFor(row.id) + u"\\")
         << narrow(row.name);
   }
-  EXPECT_EQ(findRow(entries, u"System.Paths", u"temp")->defaultValue, uR"(Z:\tmp\)");
+  EXPECT_EQ(defaultOf(entries, u"System.Paths", u"temp"), uR"(Z:\tmp\)");
 }
 
 }  // namespace
