@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "bridge/handshake_desktop.h"
 #include "bridge/message_box.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"
@@ -56,6 +57,7 @@ BridgeRegistry::BridgeRegistry() {
   services_.debugOutput = [](const std::u16string& line) {
     ::OutputDebugStringW(win::asWide(line));
   };
+  services_.classTable = [this](FormId) { return handshakeClassTable(gatherHandshakeDesktop(modules_)); };
 }
 
 BridgeRegistry::~BridgeRegistry() { shutdown(); }
