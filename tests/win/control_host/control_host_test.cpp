@@ -131,7 +131,7 @@ TEST_F(ControlHostTest, AHostWithoutControlAnswersEveryControlMessageAsFailed) {
       // With no view object the host paints its fallback colour, red.
       ::RedrawWindow(window.host(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       pumpFor(100);
-      EXPECT_EQ(screenPixel(window.host(), {100, 80}), 0xFF0000);
+      EXPECT_EQ(screenPixelWhen(window.host(), {100, 80}, 0xFF0000), 0xFF0000);
     }
   }
 }
@@ -176,7 +176,7 @@ TEST_F(ControlHostTest, AWindowedHostShowsItsMovieOnScreenWhicheverWayTheMovieAr
     // Stage 200 x 160 in a 200 x 160 host: no scaling.
     EXPECT_TRUE(pumpUntil([&] { return screenPixel(window.host(), {150, 120}) == 0x3366CC; }))
         << name << ": " << std::hex << screenPixel(window.host(), {150, 120});
-    EXPECT_EQ(screenPixel(window.host(), {20, 20}), 0x00FF00) << name;
+    EXPECT_EQ(screenPixelWhen(window.host(), {20, 20}, 0x00FF00), 0x00FF00) << name;
   }
 }
 

@@ -317,4 +317,10 @@ long screenPixel(HWND window, POINT client) {
   return static_cast<long>((GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color));
 }
 
+long screenPixelWhen(HWND window, POINT client, const std::function<bool(long)>& wanted, DWORD timeoutMs) {
+  long pixel = -1;
+  pumpUntil([&] { return wanted(pixel = screenPixel(window, client)); }, timeoutMs);
+  return pixel;
+}
+
 }  // namespace kov::test

@@ -114,5 +114,11 @@ class HostWindow {
 
 // Pixel of the screen at a point in client coordinates of `window`, as 0xRRGGBB; -1 on failure.
 long screenPixel(HWND window, POINT client);
+// The same once `wanted` holds for it, pumping messages meanwhile (the display shows a window a
+// moment after it was painted); after `timeoutMs` the last pixel read.
+long screenPixelWhen(HWND window, POINT client, const std::function<bool(long)>& wanted, DWORD timeoutMs = 3000);
+inline long screenPixelWhen(HWND window, POINT client, long expected, DWORD timeoutMs = 3000) {
+  return screenPixelWhen(window, client, [expected](long pixel) { return pixel == expected; }, timeoutMs);
+}
 
 }  // namespace kov::test

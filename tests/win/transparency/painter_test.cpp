@@ -210,7 +210,7 @@ TEST_F(PainterTest, WithoutUpdateLayeredWindowATopLevelWindowPaintsOverTheBackgr
     long rgb;
   } rows[] = {{"the movie's background", {150, 130}, 0x3366CC}, {"the red square", {50, 50}, 0xFF0000}};
   for (const auto& row : rows) {
-    EXPECT_EQ(hex(uint32_t(screenPixel(painted.window.get(), row.at))), hex(uint32_t(row.rgb))) << row.what;
+    EXPECT_EQ(hex(uint32_t(screenPixelWhen(painted.window.get(), row.at, row.rgb))), hex(uint32_t(row.rgb))) << row.what;
   }
 }
 

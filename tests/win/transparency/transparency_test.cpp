@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,7 +201,7 @@ TEST_F(TransparencyTest, LayeredHostComposesPremultipliedAlphaFromTheMovie) {
   for (const Probe& probe : kProbes) EXPECT_EQ(hex(frame.at(probe.at)), hex(probe.layered)) << probe.what;
   // The layered image reaches the screen: covered pixels show, empty ones are cut out (Xvfb
   // has no compositor, so nothing is blended with what lies below).
-  EXPECT_EQ(hex(uint32_t(screenPixel(window.host(), kRed.at))), hex(0xFF0000)) << kRed.what;
+  EXPECT_EQ(hex(uint32_t(screenPixelWhen(window.host(), kRed.at, 0xFF0000))), hex(0xFF0000)) << kRed.what;
 }
 // Wine applies SourceConstantAlpha when it puts the layered image on its window surface, and
 // Xvfb shows that surface unblended: an opaque pixel appears with its colour scaled by the
@@ -226,7 +227,13 @@ TEST_F(TransparencyTest, OpacityIsTheConstantAlphaOfTheLayeredWindow) {
       uint32_t rgb;
     } pixels[] = {{kRed, row.red}, {kHalfWhite, row.halfWhite}};
     for (const auto& pixel : pixels) {
-      const long got = screenPixel(window.host(), pixel.probe.at);
+      const auto matches = [&](long seen) {
+        for (int shift : {0, 8, 16}) {
+          if (std::abs(int((uint32_t(seen) >> shift) & 0xFF) - int((pixel.rgb >> shift) & 0xFF)) > 1) return false;
+        }
+        return seen >= 0;
+      };
+      const long got = screenPixelWhen(window.host(), pixel.probe.at, matches);
       ASSERT_GE(got, 0) << "opacity " << int(row.opacity) << ", " << pixel.probe.what;
       for (int shift : {0, 8, 16}) {
         EXPECT_NEAR(int((uint32_t(got) >> shift) & 0xFF), int((pixel.rgb >> shift) & 0xFF), 1)
@@ -361,7 +368,7 @@ TEST_F(TransparencyTest, ChildHostPaintsOverTheMovieBackgroundBetweenThePaintSta
       const int got = int((pixel >> shift) & 0xFF), want = int((row.rgb >> shift) & 0xFF);
       EXPECT_NEAR(got, want, 2) << row.probe.what << ": frame pixel " << hex(pixel) << ", channel at bit " << shift;
     }
-    EXPECT_EQ(hex(uint32_t(screenPixel(window.host(), row.probe.at))), hex(pixel & 0xFFFFFF))
+    EXPECT_EQ(hex(uint32_t(screenPixelWhen(window.host(), row.probe.at, long(pixel & 0xFFFFFF)))), hex(pixel & 0xFFFFFF))
         << row.probe.what << " on the screen";
   }
 }
