@@ -104,8 +104,12 @@ TEST(PlayerLoading, PlaysEachFrameOnceItIsInAndWaitsForTheNext) {
       for (const std::string& line : host.traces) names.push_back(line.substr(0, 2));
       EXPECT_EQ(joined(names), "f1\nf2\nf3\nf4\n") << row << "\n" << joined(host.traces);
       EXPECT_TRUE(host.errors.empty()) << row << ": " << joined(host.errors);
-      if (chunk == 1 && !compressed) EXPECT_EQ(joined(host.traces), "f1 1/4\nf2 2/4\nf3 3/4\nf4 4/4\n") << row;
-      if (chunk == file.size()) EXPECT_EQ(joined(host.traces), "f1 4/4\nf2 4/4\nf3 4/4\nf4 4/4\n") << row;
+      if (chunk == 1 && !compressed) {
+        EXPECT_EQ(joined(host.traces), "f1 1/4\nf2 2/4\nf3 3/4\nf4 4/4\n") << row;
+      }
+      if (chunk == file.size()) {
+        EXPECT_EQ(joined(host.traces), "f1 4/4\nf2 4/4\nf3 4/4\nf4 4/4\n") << row;
+      }
     }
   }
 }

@@ -135,14 +135,18 @@ TEST(MovieStream, FramesArriveWithTheirShowFrameAndTheEndIsTheWholeRead) {
       size_t previousFrames = 0;
       auto check = [&](const MovieStream& stream, size_t fed) {
         uint64_t loaded = stream.bytesLoaded();
-        if (signature == 'F') EXPECT_EQ(loaded, fed) << row;
+        if (signature == 'F') {
+          EXPECT_EQ(loaded, fed) << row;
+        }
         size_t expectedFrames = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= loaded; }));
         auto movie = stream.movie();
         size_t frames = movie ? movie->timeline.frames.size() : 0;
         EXPECT_EQ(frames, expectedFrames) << row << " after " << fed << " bytes";
         EXPECT_GE(frames, previousFrames) << row;
         previousFrames = frames;
-        if (movie) EXPECT_EQ(movie->loading, loaded < plain.size()) << row << " after " << fed << " bytes";
+        if (movie) {
+          EXPECT_EQ(movie->loading, loaded < plain.size()) << row << " after " << fed << " bytes";
+        }
         EXPECT_TRUE(stream.error().empty()) << row << ": " << stream.error();
       };
       EXPECT_EQ(streamedRead(file, chunk, check), whole) << row;
