@@ -11,9 +11,12 @@
 #include "player/player.h"
 #include "swf/reader.h"
 #include "test_host.h"
+#include "../swf/show_frame_ends.h"
 
 namespace kov::testing {
 namespace {
+
+using kov::test::showFrameEnds;
 
 constexpr double kFrameMs = 100;  // smallMovie plays at 10 frames per second
 
@@ -53,22 +56,6 @@ std::vector<uint8_t> fourFrameMovie(bool compressed) {
   return movie.finish();
 }
 
-// Offsets just past each ShowFrame of an uncompressed file.
-std::vector<size_t> showFrameEnds(const std::vector<uint8_t>& file) {
-  std::vector<size_t> ends;
-  size_t pos = 8 + (5 + 4 * (file[8] >> 3) + 7) / 8 + 4;
-  while (pos + 2 <= file.size()) {
-    uint16_t codeAndLength = uint16_t(file[pos] | (file[pos + 1] << 8));
-    size_t length = codeAndLength & 0x3F, header = 2;
-    if (length == 0x3F) {
-      length = file[pos + 2] | (file[pos + 3] << 8) | (file[pos + 4] << 16) | (size_t(file[pos + 5]) << 24);
-      header = 6;
-    }
-    pos += header + length;
-    if ((codeAndLength >> 6) == 1) ends.push_back(pos);
-  }
-  return ends;
-}
 
 TEST(PlayerLoading, PlaysEachFrameOnceItIsInAndWaitsForTheNext) {
   std::vector<size_t> ends = showFrameEnds(fourFrameMovie(false));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "show_frame_ends.h"
 #include "swf_builder.h"
 
 namespace kov::swf {
@@ -17,6 +18,7 @@ namespace {
 using test::buildFile;
 using test::FileOptions;
 using test::rawTag;
+using kov::test::showFrameEnds;
 
 // What reading decided about a movie, as text, so streamed and whole reads can be compared.
 std::string summary(const Movie& m) {
@@ -71,24 +73,6 @@ std::string streamedRead(const std::vector<uint8_t>& bytes, size_t chunk) {
   return streamedRead(bytes, chunk, [](const MovieStream&, size_t) {});
 }
 
-// Offsets in the uncompressed file just past each ShowFrame of the main timeline.
-std::vector<size_t> showFrameEnds(const std::vector<uint8_t>& uncompressedFile) {
-  std::vector<size_t> ends;
-  size_t rectBits = 5 + 4 * (uncompressedFile[8] >> 3);
-  size_t pos = 8 + (rectBits + 7) / 8 + 4;
-  while (pos + 2 <= uncompressedFile.size()) {
-    uint16_t codeAndLength = uint16_t(uncompressedFile[pos] | (uncompressedFile[pos + 1] << 8));
-    size_t length = codeAndLength & 0x3F, header = 2;
-    if (length == 0x3F) {
-      length = uncompressedFile[pos + 2] | (uncompressedFile[pos + 3] << 8) |
-               (uncompressedFile[pos + 4] << 16) | (size_t(uncompressedFile[pos + 5]) << 24);
-      header = 6;
-    }
-    pos += header + length;
-    if ((codeAndLength >> 6) == 1) ends.push_back(pos);
-  }
-  return ends;
-}
 
 // Four frames: a bitmap and its shape, a sprite, labels, actions, placements and a long tag.
 std::vector<Tag> sampleTags() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "control_fixture.h"
+#include "../../engine/swf/show_frame_ends.h"
 
 namespace kov::test {
 namespace {
@@ -149,18 +150,8 @@ class SlowServer {
 
 // Offset just past the first ShowFrame of an uncompressed movie.
 size_t firstFrameEnd(const std::vector<uint8_t>& file) {
-  size_t pos = 8 + (5 + 4 * (file[8] >> 3) + 7) / 8 + 4;
-  while (pos + 2 <= file.size()) {
-    uint16_t codeAndLength = uint16_t(file[pos] | (file[pos + 1] << 8));
-    size_t length = codeAndLength & 0x3F, header = 2;
-    if (length == 0x3F) {
-      length = file[pos + 2] | (file[pos + 3] << 8) | (file[pos + 4] << 16) | (size_t(file[pos + 5]) << 24);
-      header = 6;
-    }
-    pos += header + length;
-    if ((codeAndLength >> 6) == 1) return pos;
-  }
-  return file.size();
+  const std::vector<size_t> ends = showFrameEnds(file);
+  return ends.empty() ? file.size() : ends.front();
 }
 
 // `movie` with a 16 KB tag the player skips right after its first frame, and its header's
