@@ -130,4 +130,20 @@ TEST(FirstTitle, BuildsPacksShowsItsDesktopAndFollowsTheWindowSize) {
   EXPECT_EQ(host.errors, Strings{});
 }
 
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(FirstTitle, GuideQuotesTheExampleFilesAsTheyAre) {
+  const std::string guide = fileText(KOV_FIRST_TITLE_GUIDE);
+  ASSERT_FALSE(guide.empty()) << KOV_FIRST_TITLE_GUIDE;
+  for (const char* name : {"main.as", "title.json"}) {
+    const std::string text = fileText(fs::path(KOV_FIRST_TITLE_SOURCE) / name);
+    ASSERT_FALSE(text.empty()) << name;
+    EXPECT_NE(guide.find("\n" + text + "```\n"), std::string::npos)
+        << name << " is not quoted whole in " << KOV_FIRST_TITLE_GUIDE;
+  }
+}
+
 }  // namespace
