@@ -42,7 +42,8 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::vector<uint8_t> bridgeMovie(const std::string& formId) {
   std::ifstream in(KOV_BRIDGE_MOVIE, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   const std::string placeholder(kov::bridge::wire::kFormIdPlaceholder.begin(),
                                 kov::bridge::wire::kFormIdPlaceholder.end());
   auto at = std::search(bytes.begin(), bytes.end(), placeholder.begin(), placeholder.end());
@@ -59,7 +60,9 @@ fs::path buildExample() {
   for (const fs::directory_entry& entry : fs::directory_iterator(KOV_FIRST_TITLE_SOURCE)) {
     fs::copy(entry.path(), work / entry.path().filename());
   }
-  EXPECT_EQ(run(std::string(KOV_KOVAS) + " " + quoted(work / "main.as") + " -o " + quoted(work / "first-title.swf")), 0)
+  EXPECT_EQ(run(std::string(KOV_KOVAS) + " " + quoted(work / "main.as") + " -o " +
+                quoted(work / "first-title.swf")),
+            0)
       << "kovas main.as -o first-title.swf";
   EXPECT_EQ(run(std::string(KOV_KOVPACK) + " build " + quoted(work / "title.json") + " -o " +
                 quoted(work / "first-title.pkg") + " --side-file > /dev/null"),
@@ -83,7 +86,8 @@ TEST(FirstTitle, BuildsPacksShowsItsDesktopAndFollowsTheWindowSize) {
   ASSERT_TRUE(registry.registerForm(0, &form));
   Strings messages;
   kov::bridge::BridgeServices services;
-  services.showMessage = [&messages](const std::u16string& text, const std::u16string& caption, uint32_t) {
+  services.showMessage = [&messages](const std::u16string& text, const std::u16string& caption,
+                                     uint32_t) {
     messages.push_back(utf8(caption) + ": " + utf8(text));
     return 1;
   };
@@ -92,9 +96,12 @@ TEST(FirstTitle, BuildsPacksShowsItsDesktopAndFollowsTheWindowSize) {
   desktop.screenWidth = 1280;
   desktop.screenHeight = 1024;
   desktop.runtimeModuleNames = registry.moduleNames();
-  services.classTable = [&desktop](kov::bridge::FormId) { return kov::bridge::handshakeClassTable(desktop); };
+  services.classTable = [&desktop](kov::bridge::FormId) {
+    return kov::bridge::handshakeClassTable(desktop);
+  };
   services.formsList = [&project](kov::bridge::FormId id) {
-    return kov::bridge::formatFormsList({{0, project.forms[0]->name, kov::bridge::FormWindowKind::Standard}}, id);
+    return kov::bridge::formatFormsList(
+        {{0, project.forms[0]->name, kov::bridge::FormWindowKind::Standard}}, id);
   };
   kov::bridge::CommandDispatcher dispatcher(registry, services);
 
@@ -102,7 +109,9 @@ TEST(FirstTitle, BuildsPacksShowsItsDesktopAndFollowsTheWindowSize) {
   host.files[kTitleUrl] = titleMovie;
   host.onFlashCall = [&dispatcher](const std::u16string& xml) -> std::optional<std::u16string> {
     kov::bridge::CommandRequest request = kov::bridge::decodeCommandRequest(xml);
-    return u"<string>" + dispatcher.handleCommand(request.name, request.formIdText, request.payload) + u"</string>";
+    return u"<string>" +
+           dispatcher.handleCommand(request.name, request.formIdText, request.payload) +
+           u"</string>";
   };
   kov::player::Player player(host);
   ASSERT_TRUE(player.loadMovie(bridgeMovie("000000"), kBridgeUrl)) << player.lastError();
@@ -121,11 +130,13 @@ TEST(FirstTitle, BuildsPacksShowsItsDesktopAndFollowsTheWindowSize) {
 
   const kov::forms::FormEvent resize =
       kov::forms::formSizeEvent(kov::forms::SizeEventKind::Resize, u"main", {640, 480, 656, 519});
-  player.setVariable(u"kov.__callFunction", kov::bridge::encodeCall(resize.handler, resize.arguments, resize.separator));
+  player.setVariable(u"kov.__callFunction",
+                     kov::bridge::encodeCall(resize.handler, resize.arguments, resize.separator));
   player.setVariable(u"kov.__callFunction",
                      kov::bridge::encodeCall(kov::bridge::wire::kDispatchEventPath, resize.record,
                                              kov::bridge::wire::kRecordFieldSeparator));
-  EXPECT_EQ(host.traces, (Strings{"onFormResize main 640 x 480", "listener FormResize main 640 x 480"}));
+  EXPECT_EQ(host.traces,
+            (Strings{"onFormResize main 640 x 480", "listener FormResize main 640 x 480"}));
   EXPECT_EQ(messages, Strings{});
   EXPECT_EQ(host.errors, Strings{});
 }

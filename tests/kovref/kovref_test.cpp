@@ -14,8 +14,12 @@ using namespace kov::kovref;
 
 // Two classes: one with a property and an event of two callback arguments, one with a method.
 ApiModel smallModel() {
-  ClassDoc app{u"App", false, {PropertyDoc{u"title", u"string", u"getset", Access::ReadWrite, false, u" ", false}},
-               std::nullopt, {}, {}};
+  ClassDoc app{u"App",
+               false,
+               {PropertyDoc{u"title", u"string", u"getset", Access::ReadWrite, false, u" ", false}},
+               std::nullopt,
+               {},
+               {}};
   app.events.push_back(EventDoc{u"Resize", u"onResize", {u"main", u"640"}, {u"width"}, {false}});
   ClassDoc library{u"App.Library", false, {}, u"kov.App.Library", {u"read"}, {}};
   return ApiModel{{app, library}};
@@ -36,17 +40,35 @@ TEST(KovrefDescriptions, NamesTheCodeLacksAreProblems) {
   };
   const Case cases[] = {
       {"fitting", [](Descriptions&) {}, ""},
-      {"unknown class", [](Descriptions& d) { d.classes.push_back({"Nope", "x"}); },
+      {"unknown class",
+       [](Descriptions& d) {
+         d.classes.push_back({"Nope", "x"});
+       },
        "described class not in the code tables: Nope"},
-      {"unknown property", [](Descriptions& d) { d.properties.push_back({"App", "colour", "x"}); },
+      {"unknown property",
+       [](Descriptions& d) {
+         d.properties.push_back({"App", "colour", "x"});
+       },
        "described property not in the code tables: App.colour"},
-      {"property of another class", [](Descriptions& d) { d.properties.push_back({"App.Library", "title", "x"}); },
+      {"property of another class",
+       [](Descriptions& d) {
+         d.properties.push_back({"App.Library", "title", "x"});
+       },
        "described property not in the code tables: App.Library.title"},
-      {"unknown method", [](Descriptions& d) { d.methods.push_back({"App.Library", "write", "", "", "x"}); },
+      {"unknown method",
+       [](Descriptions& d) {
+         d.methods.push_back({"App.Library", "write", "", "", "x"});
+       },
        "described method not in the code tables: App.Library.write"},
-      {"method of a class without module", [](Descriptions& d) { d.methods.push_back({"App", "read", "", "", "x"}); },
+      {"method of a class without module",
+       [](Descriptions& d) {
+         d.methods.push_back({"App", "read", "", "", "x"});
+       },
        "described method not in the code tables: App.read"},
-      {"unknown event", [](Descriptions& d) { d.events.push_back({"App", "Move", "x", {}}); },
+      {"unknown event",
+       [](Descriptions& d) {
+         d.events.push_back({"App", "Move", "x", {}});
+       },
        "described event not in the code tables: App.Move"},
       {"too few argument labels", [](Descriptions& d) { d.events[0].argumentLabels.pop_back(); },
        "event App.Resize: 1 argument labels for a callback of 2 arguments"},
@@ -97,8 +119,9 @@ TEST(KovrefModel, ReadsTheProjectorsTables) {
   };
   for (const PropertyCase& c : properties) {
     const PropertyDoc* found = property(c.path, c.name);
-    const std::string row = std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)) + "." +
-                            std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    const std::string row =
+        std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)) + "." +
+        std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
     ASSERT_NE(found, nullptr) << row;
     EXPECT_EQ(found->access, c.access) << row;
     EXPECT_EQ(found->constructorParameter, c.constructorParameter) << row;
@@ -111,7 +134,8 @@ TEST(KovrefModel, ReadsTheProjectorsTables) {
   const ClassDoc* library = model.findClass(u"Application.Library");
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(library->builtinModule, std::optional<std::u16string>(u"kov.Application.Library"));
-  EXPECT_NE(std::find(library->methods.begin(), library->methods.end(), u"extractToVar"), library->methods.end());
+  EXPECT_NE(std::find(library->methods.begin(), library->methods.end(), u"extractToVar"),
+            library->methods.end());
 
   // The callback's arguments are what the movie receives after the separator split.
   struct EventCase {
@@ -120,7 +144,9 @@ TEST(KovrefModel, ReadsTheProjectorsTables) {
     std::vector<bool> arrayFields;
   };
   const EventCase events[] = {
-      {u"FormResize", {u"main", u"640", u"480", u"656", u"519"}, {false, false, false, false, false}},
+      {u"FormResize",
+       {u"main", u"640", u"480", u"656", u"519"},
+       {false, false, false, false, false}},
       {u"AppRestore", {u"true"}, {false}},
       {u"LeftHit", {u"0", u"1"}, {false}},
       {u"DragDrop", {u"C:\\a.txt|C:\\b.txt"}, {true}},
@@ -129,7 +155,7 @@ TEST(KovrefModel, ReadsTheProjectorsTables) {
   for (const EventCase& c : events) {
     const std::u16string type = c.type;
     auto found = std::find_if(application->events.begin(), application->events.end(),
-                               [&](const EventDoc& e) { return e.type == type; });
+                              [&](const EventDoc& e) { return e.type == type; });
     ASSERT_NE(found, application->events.end()) << std::string(type.begin(), type.end());
     EXPECT_EQ(found->callback, u"on" + type) << std::string(type.begin(), type.end());
     EXPECT_EQ(found->arguments, c.arguments) << std::string(type.begin(), type.end());

@@ -30,8 +30,8 @@ ClassDoc& classFor(ApiModel& model, std::u16string_view path, const char* what) 
   for (ClassDoc& doc : model.classes) {
     if (doc.path == path) return doc;
   }
-  throw std::runtime_error(std::string(what) + " names a class the class table lacks: " +
-                           narrow(path));
+  throw std::runtime_error(std::string(what) +
+                           " names a class the class table lacks: " + narrow(path));
 }
 
 }  // namespace
@@ -59,7 +59,8 @@ std::u16string commandName(std::u16string_view classPath, std::u16string_view me
 ApiModel buildApiModel() {
   const std::vector<bridge::ClassEntry> first = bridge::handshakeClassEntries(sampleDesktop(0));
   const std::vector<bridge::ClassEntry> second = bridge::handshakeClassEntries(sampleDesktop(1));
-  if (first.size() != second.size()) throw std::runtime_error("class tables of two desktops differ in shape");
+  if (first.size() != second.size())
+    throw std::runtime_error("class tables of two desktops differ in shape");
 
   ApiModel model;
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -69,8 +70,13 @@ ApiModel buildApiModel() {
     doc.instantiable = entry.path.find(u'@') != std::u16string::npos;
     for (std::size_t r = 0; r < entry.properties.size(); ++r) {
       const bridge::PropertyRow& row = entry.properties[r];
-      PropertyDoc property{row.name, row.type, row.access, accessOf(row.access),
-                           row.access.starts_with(u"@"), row.defaultValue, false};
+      PropertyDoc property{row.name,
+                           row.type,
+                           row.access,
+                           accessOf(row.access),
+                           row.access.starts_with(u"@"),
+                           row.defaultValue,
+                           false};
       property.computed = r >= second[i].properties.size() ||
                           second[i].properties[r].defaultValue != row.defaultValue;
       doc.properties.push_back(std::move(property));
@@ -80,7 +86,8 @@ ApiModel buildApiModel() {
 
   for (ModuleMethods& module : builtinModuleMethods()) {
     const std::u16string_view name = module.moduleName;
-    if (!name.starts_with(u"kov.")) throw std::runtime_error("built-in module outside kov: " + narrow(name));
+    if (!name.starts_with(u"kov."))
+      throw std::runtime_error("built-in module outside kov: " + narrow(name));
     ClassDoc& doc = classFor(model, name.substr(4), "a built-in module");
     doc.builtinModule = module.moduleName;
     doc.methods = std::move(module.methods);

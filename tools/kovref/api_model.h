@@ -29,11 +29,11 @@ struct PropertyDoc {
 
 // Positional arguments the direct "on" callback receives, and the event object's fields.
 struct EventDoc {
-  std::u16string type;                   // "FormResize"
-  std::u16string callback;               // "onFormResize"
+  std::u16string type;                    // "FormResize"
+  std::u16string callback;                // "onFormResize"
   std::vector<std::u16string> arguments;  // an example call's argument texts, in order
-  std::vector<std::u16string> fields;    // event object members besides type and target
-  std::vector<bool> arrayFields;         // per field: its value arrives as an array
+  std::vector<std::u16string> fields;     // event object members besides type and target
+  std::vector<bool> arrayFields;          // per field: its value arrives as an array
 };
 
 struct ClassDoc {

@@ -1,9 +1,11 @@
 #include "code_sources.h"
 
+#include <stdexcept>
+
 #include "bridge/event_record.h"
+#include "bridge/kvx_text.h"
 #include "bridge/movie_calls.h"
 #include "bridge/text_ops.h"
-#include "bridge/kvx_text.h"
 #include "bridge/wire_literals.h"
 #include "forms/form_event_texts.h"
 #include "modules/library_module.h"

@@ -11,8 +11,9 @@ namespace {
 std::string narrow(std::u16string_view text) { return utf16ToUtf8(text).value_or("?"); }
 
 const std::vector<ClassText> kClasses = {
-    {"Extensions", "Root of the classes that plug-in modules add: a module named `kov.Extensions.<name>` "
-                   "adds the class `Extensions.<name>`."},
+    {"Extensions",
+     "Root of the classes that plug-in modules add: a module named `kov.Extensions.<name>` "
+     "adds the class `Extensions.<name>`."},
     {"GlobalVariables", "The title's start-up variables."},
     {"Browser", "An embedded web browser shown on the form."},
     {"ActiveX", "An embedded ActiveX control shown on the form."},
@@ -24,11 +25,13 @@ const std::vector<ClassText> kClasses = {
     {"PDF7", "An embedded PDF viewer (version 7 control)."},
     {"PDF", "An embedded PDF viewer."},
     {"Application", "The running title: its executable, its main window and its forms."},
-    {"Application.Screensaver", "Screen-saver behaviour; present only when the title runs as a screen saver."},
+    {"Application.Screensaver",
+     "Screen-saver behaviour; present only when the title runs as a screen saver."},
     {"Application.Kiosk", "Locking the desktop down; present only in a kiosk title."},
     {"System", "Facts about the computer and the desktop."},
-    {"System.Paths", "Folders of the system and of the user, each ending in a backslash. A folder the "
-                     "system cannot name is a lone backslash."},
+    {"System.Paths",
+     "Folders of the system and of the user, each ending in a backslash. A folder the "
+     "system cannot name is a lone backslash."},
     {"Dialogs", "Standard dialogs."},
     {"Dialogs.BrowseFile", "The open-file dialog."},
     {"Dialogs.BrowseFileUnicode", "The open-file dialog, with Unicode names."},
@@ -38,8 +41,9 @@ const std::vector<ClassText> kClasses = {
     {"Menu.Main", "The main form's menu bar."},
     {"Menu.Context", "The right-click menu of the forms."},
     {"Database", "Database access."},
-    {"Forms", "The title's forms (windows). Every form the title has is an instance, named after the "
-              "form (`kov.Forms.main`); `kov.Forms.thisForm` is the form the movie plays in."},
+    {"Forms",
+     "The title's forms (windows). Every form the title has is an instance, named after the "
+     "form (`kov.Forms.main`); `kov.Forms.thisForm` is the form the movie plays in."},
     {"Network", "The computer's network connection."},
     {"FTP", "An FTP client connection."},
     {"HTTP", "An HTTP client request."},
@@ -80,8 +84,10 @@ const std::vector<ClassText> kClasses = {
     {"Exception", "Reporting errors."},
     {"Exception.DebugWindow", "A window showing debug text."},
     {"Audio", "Sound devices and mixers."},
-    {"Application.Library", "The files embedded in the title's package: written to disk or read as text."},
-    {"Application.Timer", "Numbered timers with millisecond periods, independent of the movie's frame rate."},
+    {"Application.Library",
+     "The files embedded in the title's package: written to disk or read as text."},
+    {"Application.Timer",
+     "Numbered timers with millisecond periods, independent of the movie's frame rate."},
 };
 
 const std::vector<PropertyText> kProperties = [] {
@@ -264,42 +270,66 @@ const std::vector<MethodText> kMethods = {
 };
 
 const std::vector<std::string> kSizeArguments = {"form name", "client width", "client height",
-                                                  "window width", "window height"};
+                                                 "window width", "window height"};
 
 const std::vector<EventText> kEvents = {
-    {"Application", "FormMaximize", "A form was maximised. Sizes in pixels: the client area, then the "
-                                    "whole window.", kSizeArguments},
+    {"Application", "FormMaximize",
+     "A form was maximised. Sizes in pixels: the client area, then the "
+     "whole window.",
+     kSizeArguments},
     {"Application", "FormMinimize", "A form was minimised.", kSizeArguments},
-    {"Application", "FormRestore", "A form was restored from minimised or maximised, or its border "
-                                   "was dragged.", kSizeArguments},
+    {"Application", "FormRestore",
+     "A form was restored from minimised or maximised, or its border "
+     "was dragged.",
+     kSizeArguments},
     {"Application", "FormResize", "A form's size changed.", kSizeArguments},
-    {"Application", "FormReposition", "A form was moved or is being resized; `x` and `y` are its "
-                                      "window's left and top in screen pixels.",
+    {"Application",
+     "FormReposition",
+     "A form was moved or is being resized; `x` and `y` are its "
+     "window's left and top in screen pixels.",
      {"form name", "left", "top"}},
-    {"Application", "FormChangeFocus", "A form got (`status` \"true\") or lost (\"false\") the "
-                                       "keyboard focus.",
+    {"Application",
+     "FormChangeFocus",
+     "A form got (`status` \"true\") or lost (\"false\") the "
+     "keyboard focus.",
      {"form name", "\"true\" or \"false\""}},
-    {"Application", "FormClose", "The user asked to close a form while the exit handler is on "
-                                 "(`kov.Application.enableExitHandler`); the movie decides.",
+    {"Application",
+     "FormClose",
+     "The user asked to close a form while the exit handler is on "
+     "(`kov.Application.enableExitHandler`); the movie decides.",
      {"\"true\""}},
-    {"Application", "AppExit", "The user asked to close the main form or pressed Alt+F4 while the "
-                               "exit handler is on; the movie decides.",
+    {"Application",
+     "AppExit",
+     "The user asked to close the main form or pressed Alt+F4 while the "
+     "exit handler is on; the movie decides.",
      {"\"true\""}},
     {"Application", "AppMinimize", "The main form was minimised.", {"\"true\""}},
     {"Application", "AppRestore", "The main form was restored.", {"\"true\""}},
-    {"Application", "AppChangeFocus", "The application was activated (`status` \"true\") or "
-                                      "deactivated (\"false\").",
+    {"Application",
+     "AppChangeFocus",
+     "The application was activated (`status` \"true\") or "
+     "deactivated (\"false\").",
      {"\"true\" or \"false\""}},
-    {"Application", "LeftHit", "The form's window touches the left edge of the work area.",
+    {"Application",
+     "LeftHit",
+     "The form's window touches the left edge of the work area.",
      {"\"0\"", "\"1\""}},
-    {"Application", "TopHit", "The form's window touches the top edge of the work area.",
+    {"Application",
+     "TopHit",
+     "The form's window touches the top edge of the work area.",
      {"\"0\"", "\"1\""}},
-    {"Application", "RightHit", "The form's window touches the right edge of the work area.",
+    {"Application",
+     "RightHit",
+     "The form's window touches the right edge of the work area.",
      {"\"0\"", "\"1\""}},
-    {"Application", "BottomHit", "The form's window touches the bottom edge of the work area.",
+    {"Application",
+     "BottomHit",
+     "The form's window touches the bottom edge of the work area.",
      {"\"0\"", "\"1\""}},
-    {"Application", "DragDrop", "Files were dropped on a form (after the movie enabled dropping). "
-                                "The event object's `files` is an array of the paths.",
+    {"Application",
+     "DragDrop",
+     "Files were dropped on a form (after the movie enabled dropping). "
+     "The event object's `files` is an array of the paths.",
      {"the paths joined with \"|\""}},
 };
 
@@ -309,7 +339,8 @@ class Checker {
   explicit Checker(std::vector<std::string>& problems) : problems_(problems) {}
 
   void once(const std::string& kind, const std::string& key) {
-    if (!seen_.insert(kind + " " + key).second) problems_.push_back(kind + " described twice: " + key);
+    if (!seen_.insert(kind + " " + key).second)
+      problems_.push_back(kind + " described twice: " + key);
   }
   void missing(const std::string& kind, const std::string& key) {
     problems_.push_back("described " + kind + " not in the code tables: " + key);
@@ -329,7 +360,8 @@ const Item* findNamed(const std::vector<Item>& items, const std::string& wanted,
 }
 
 const ClassDoc* findClass(const ApiModel& model, const std::string& path) {
-  return findNamed(model.classes, path, [](const ClassDoc& c) -> const std::u16string& { return c.path; });
+  return findNamed(model.classes, path,
+                   [](const ClassDoc& c) -> const std::u16string& { return c.path; });
 }
 
 }  // namespace
@@ -350,9 +382,10 @@ std::vector<std::string> checkDescriptions(const ApiModel& model, const Descript
     const std::string key = text.classPath + "." + text.name;
     check.once("property", key);
     const ClassDoc* doc = findClass(model, text.classPath);
-    if (doc == nullptr || findNamed(doc->properties, text.name, [](const PropertyDoc& p) -> const std::u16string& {
-                            return p.name;
-                          }) == nullptr) {
+    if (doc == nullptr ||
+        findNamed(doc->properties, text.name, [](const PropertyDoc& p) -> const std::u16string& {
+          return p.name;
+        }) == nullptr) {
       check.missing("property", key);
     }
   }
@@ -360,9 +393,9 @@ std::vector<std::string> checkDescriptions(const ApiModel& model, const Descript
     const std::string key = text.classPath + "." + text.name;
     check.once("method", key);
     const ClassDoc* doc = findClass(model, text.classPath);
-    if (doc == nullptr || findNamed(doc->methods, text.name, [](const std::u16string& m) -> const std::u16string& {
-                            return m;
-                          }) == nullptr) {
+    if (doc == nullptr ||
+        findNamed(doc->methods, text.name,
+                  [](const std::u16string& m) -> const std::u16string& { return m; }) == nullptr) {
       check.missing("method", key);
     }
   }
@@ -371,14 +404,16 @@ std::vector<std::string> checkDescriptions(const ApiModel& model, const Descript
     check.once("event", key);
     const ClassDoc* doc = findClass(model, text.classPath);
     const EventDoc* event =
-        doc == nullptr ? nullptr
-                       : findNamed(doc->events, text.type, [](const EventDoc& e) -> const std::u16string& { return e.type; });
+        doc == nullptr
+            ? nullptr
+            : findNamed(doc->events, text.type,
+                        [](const EventDoc& e) -> const std::u16string& { return e.type; });
     if (event == nullptr) {
       check.missing("event", key);
     } else if (event->arguments.size() != text.argumentLabels.size()) {
       problems.push_back("event " + key + ": " + std::to_string(text.argumentLabels.size()) +
-                         " argument labels for a callback of " + std::to_string(event->arguments.size()) +
-                         " arguments");
+                         " argument labels for a callback of " +
+                         std::to_string(event->arguments.size()) + " arguments");
     }
   }
   return problems;

@@ -1,5 +1,6 @@
 #include "markdown_writer.h"
 
+#include <cctype>
 #include <map>
 
 #include "package/text_conversion.h"
@@ -15,9 +16,12 @@ std::string narrow(std::u16string_view text) { return utf16ToUtf8(text).value_or
 std::string cell(std::string_view text) {
   std::string escaped;
   for (char c : text) {
-    if (c == '|') escaped += "\\|";
-    else if (c == '\n') escaped += ' ';
-    else escaped += c;
+    if (c == '|')
+      escaped += "\\|";
+    else if (c == '\n')
+      escaped += ' ';
+    else
+      escaped += c;
   }
   return escaped;
 }
@@ -55,11 +59,21 @@ std::string accessText(const ClassDoc& doc, const PropertyDoc& property) {
   const std::string setter = code(narrow(commandName(doc.path, u"set" + property.name)));
   std::string text;
   switch (property.access) {
-    case Access::Constant: text = "constant"; break;
-    case Access::Read: text = "read: " + getter; break;
-    case Access::Write: text = "write: " + setter; break;
-    case Access::ReadWrite: text = "read: " + getter + ", write: " + setter; break;
-    case Access::Unknown: text = "unknown access " + code(narrow(property.accessWord)); break;
+    case Access::Constant:
+      text = "constant";
+      break;
+    case Access::Read:
+      text = "read: " + getter;
+      break;
+    case Access::Write:
+      text = "write: " + setter;
+      break;
+    case Access::ReadWrite:
+      text = "read: " + getter + ", write: " + setter;
+      break;
+    case Access::Unknown:
+      text = "unknown access " + code(narrow(property.accessWord));
+      break;
   }
   if (property.constructorParameter) text += "; constructor parameter";
   return text;
@@ -81,19 +95,22 @@ std::string constructorCall(const ClassDoc& doc) {
   return "new kov." + narrow(doc.path) + "(" + parameters + ")";
 }
 
-void writeProperties(std::ostream& out, const Index& index, const ClassDoc& doc, const std::string& path) {
+void writeProperties(std::ostream& out, const Index& index, const ClassDoc& doc,
+                     const std::string& path) {
   if (doc.properties.empty()) return;
-  out << "\n**Properties**\n\n| property | type | access | default | description |\n|---|---|---|---|---|\n";
+  out << "\n**Properties**\n\n| property | type | access | default | description "
+         "|\n|---|---|---|---|---|\n";
   for (const PropertyDoc& property : doc.properties) {
     const std::string name = narrow(property.name);
     const PropertyText* text = Index::find(index.properties, path + "." + name);
-    out << "| " << (name.empty() ? "(empty name)" : code(name)) << " | " << narrow(property.type) << " | "
-        << cell(accessText(doc, property)) << " | " << cell(defaultText(property)) << " | "
+    out << "| " << (name.empty() ? "(empty name)" : code(name)) << " | " << narrow(property.type)
+        << " | " << cell(accessText(doc, property)) << " | " << cell(defaultText(property)) << " | "
         << cell(text == nullptr ? kNoDescription : text->text) << " |\n";
   }
 }
 
-void writeMethods(std::ostream& out, const Index& index, const ClassDoc& doc, const std::string& path) {
+void writeMethods(std::ostream& out, const Index& index, const ClassDoc& doc,
+                  const std::string& path) {
   if (doc.methods.empty()) return;
   out << "\n**Methods**\n\n| method | arguments | result | description |\n|---|---|---|---|\n";
   for (const std::u16string& method : doc.methods) {
@@ -112,10 +129,12 @@ std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
-void writeEvents(std::ostream& out, const Index& index, const ClassDoc& doc, const std::string& path) {
+void writeEvents(std::ostream& out, const Index& index, const ClassDoc& doc,
+                 const std::string& path) {
   if (doc.events.empty()) return;
   out << "\n**Events** (listen on " << code("kov." + path) << ")\n\n"
-      << "| event | event object | direct callback | example call | description |\n|---|---|---|---|---|\n";
+      << "| event | event object | direct callback | example call | description "
+         "|\n|---|---|---|---|---|\n";
   for (const EventDoc& event : doc.events) {
     const std::string type = narrow(event.type);
     const EventText* text = Index::find(index.events, path + "." + type);
@@ -124,7 +143,8 @@ void writeEvents(std::ostream& out, const Index& index, const ClassDoc& doc, con
       fields.push_back(narrow(event.fields[i]) + (event.arrayFields[i] ? " (*array*)" : ""));
     }
     std::vector<std::string> example;
-    for (const std::u16string& argument : event.arguments) example.push_back("\"" + narrow(argument) + "\"");
+    for (const std::u16string& argument : event.arguments)
+      example.push_back("\"" + narrow(argument) + "\"");
     const std::string labels = text == nullptr ? "?" : joined(text->argumentLabels);
     out << "| " << code(type) << " | " << cell(joined(fields)) << " | "
         << cell(narrow(event.callback) + "(" + labels + ")") << " | "
@@ -136,6 +156,15 @@ void writeEvents(std::ostream& out, const Index& index, const ClassDoc& doc, con
 std::string servedBy(const ClassDoc& doc) {
   if (doc.builtinModule) return "built-in module " + code(narrow(*doc.builtinModule));
   return "a plug-in module named " + code("kov." + narrow(doc.path));
+}
+
+// The link to the section "kov.<path>": its heading in lower case without the dots.
+std::string anchorOf(const std::string& path) {
+  std::string anchor = "#kov";
+  for (char c : path) {
+    if (c != '.') anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return anchor;
 }
 
 bool hasMembers(const ClassDoc& doc) {
@@ -200,26 +229,24 @@ void writeReference(std::ostream& out, const ApiModel& model, const Descriptions
     const std::string path = narrow(doc.path);
     std::string name = code("kov." + path) + (doc.instantiable ? " (instantiable)" : "");
     std::string members;
-    for (auto [count, noun] : {std::pair{doc.properties.size(), "propert"}, std::pair{doc.methods.size(), "method"},
-                               std::pair{doc.events.size(), "event"}}) {
+    for (auto [count, noun] :
+         {std::pair{doc.properties.size(), "propert"}, std::pair{doc.methods.size(), "method"},
+          std::pair{doc.events.size(), "event"}}) {
       if (count == 0) continue;
       const bool property = std::string_view(noun) == "propert";
       members += (members.empty() ? "" : ", ") + std::to_string(count) + " " + noun +
                  (count == 1 ? (property ? "y" : "") : (property ? "ies" : "s"));
     }
-    if (hasMembers(doc)) name = "[" + name + "](#kov" + [&] {
-      std::string anchor;
-      for (char c : path) if (c != '.') anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return anchor;
-    }() + ")";
-    out << "| " << name << " | " << cell(servedBy(doc)) << " | " << (members.empty() ? "none" : members) << " | "
-        << cell(classText(index, path)) << " |\n";
+    if (hasMembers(doc)) name = "[" + name + "](" + anchorOf(path) + ")";
+    out << "| " << name << " | " << cell(servedBy(doc)) << " | "
+        << (members.empty() ? "none" : members) << " | " << cell(classText(index, path)) << " |\n";
   }
 
   for (const ClassDoc& doc : model.classes) {
     if (!hasMembers(doc)) continue;
     const std::string path = narrow(doc.path);
-    out << "\n## kov." << path << "\n\n" << classText(index, path) << "\n\nServed by " << servedBy(doc) << ".";
+    out << "\n## kov." << path << "\n\n"
+        << classText(index, path) << "\n\nServed by " << servedBy(doc) << ".";
     if (doc.instantiable) out << " Instantiable: " << code(constructorCall(doc)) << ".";
     out << "\n";
     writeProperties(out, index, doc, path);
