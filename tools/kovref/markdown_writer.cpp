@@ -199,8 +199,10 @@ it does not describe. A guide to a first title is in [first-title.md](first-titl
 - **Properties**. *constant*: fixed when the tree is built, reading sends nothing (an `integer`
   arrives as a number, a `boolean` as a boolean). *read*: reading sends the command named and
   returns its reply. *write*: writing sends the command named with the value; reading gives the
-  last value written, or the default before any write. A property whose command the serving
-  module lacks shows the message box "couldn't locate method".
+  last value written, or the default before any write. The default column is the value of a
+  constant and what a write-only property reads before its first write; properties that read
+  through a command never show it. A property whose command the serving module lacks shows the
+  message box "couldn't locate method".
 - **Methods**: `kov.Class.method(a, b)` sends the command synchronously and returns the reply
   read as a value (a string, number, boolean, array or object; no reply gives `undefined`).
   With `kov.ASYNC` as the last argument the command goes out through `fscommand` without
