@@ -2,7 +2,11 @@
 // in step with them, and the shape of the Markdown it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "api_model.h"
 #include "descriptions.h"

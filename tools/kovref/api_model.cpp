@@ -24,8 +24,6 @@ bridge::HandshakeDesktop sampleDesktop(int variant) {
   return desktop;
 }
 
-std::string narrow(std::u16string_view text) { return utf16ToUtf8(text).value_or("?"); }
-
 ClassDoc& classFor(ApiModel& model, std::u16string_view path, const char* what) {
   for (ClassDoc& doc : model.classes) {
     if (doc.path == path) return doc;
@@ -35,6 +33,8 @@ ClassDoc& classFor(ApiModel& model, std::u16string_view path, const char* what) 
 }
 
 }  // namespace
+
+std::string narrow(std::u16string_view text) { return utf16ToUtf8(text).value_or("?"); }
 
 const ClassDoc* ApiModel::findClass(std::u16string_view path) const {
   for (const ClassDoc& doc : classes) {

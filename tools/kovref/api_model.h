@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kov::kovref {
@@ -53,6 +54,9 @@ struct ApiModel {
 };
 
 Access accessOf(std::u16string_view accessWord);
+
+// UTF-8 of a name from the code tables (which are UTF-16); "?" for text that is not valid UTF-16.
+std::string narrow(std::u16string_view text);
 
 // The command a movie sends: "kov." + class path + "." + member.
 std::u16string commandName(std::u16string_view classPath, std::u16string_view member);

@@ -3,12 +3,9 @@
 #include <set>
 #include <utility>
 
-#include "package/text_conversion.h"
 
 namespace kov::kovref {
 namespace {
-
-std::string narrow(std::u16string_view text) { return utf16ToUtf8(text).value_or("?"); }
 
 const std::vector<ClassText> kClasses = {
     {"Extensions",

@@ -3,14 +3,11 @@
 #include <cctype>
 #include <map>
 
-#include "package/text_conversion.h"
 
 namespace kov::kovref {
 namespace {
 
 constexpr const char* kNoDescription = "(no description)";
-
-std::string narrow(std::u16string_view text) { return utf16ToUtf8(text).value_or("?"); }
 
 // A table cell: "|" would end the cell, a line break the row.
 std::string cell(std::string_view text) {
