@@ -3,7 +3,6 @@
 #include <cctype>
 #include <map>
 
-
 namespace kov::kovref {
 namespace {
 
