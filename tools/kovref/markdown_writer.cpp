@@ -203,7 +203,7 @@ it does not describe. A guide to a first title is in [first-title.md](first-titl
   read as a value (a string, number, boolean, array or object; no reply gives `undefined`).
   With `kov.ASYNC` as the last argument the command goes out through `fscommand` without
   waiting; the projector does not act on those, so call its modules synchronously.
-- **Events** arrive twice, in this order:
+- **Events** reach the movie of the form whose window raised them, twice, in this order:
   1. the *direct callback*: a function of that name on the root timeline (or in `_global`) is
      called with the string arguments shown;
   2. the *event object* (`type`, `target` and the fields shown) goes to the class object: its
