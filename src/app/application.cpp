@@ -18,6 +18,9 @@ namespace {
 // Name of the side file that carries a package when the executable itself has none.
 constexpr wchar_t kSideFileName[] = L"~~~~,~b3.exe";
 constexpr DWORD kModulePathCapacity = 1024;
+// The tray icon's id and the message its notifications arrive with at the main form.
+constexpr UINT kTrayIconId = 1;
+constexpr UINT kTrayIconMessage = WM_USER + 1;
 
 std::wstring currentDirectory() {
   const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
@@ -109,12 +112,73 @@ bool Application::registerBuiltInModules() {
   return true;
 }
 
+bool Application::bridgeMovie(Bytes& out) const {
+  HRSRC resource = ::FindResourceW(moduleInstance_, MAKEINTRESOURCEW(KOV_IDR_BRIDGE_MOVIE), L"BIN");
+  HGLOBAL loaded = resource ? ::LoadResource(moduleInstance_, resource) : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(loaded ? ::LockResource(loaded) : nullptr);
+  if (bytes == nullptr) return false;
+  out.assign(bytes, bytes + ::SizeofResource(moduleInstance_, resource));
+  return true;
+}
+
+void Application::prepareForm(forms::Form& form) {
+  if (form.id != 0) return;
+  form.showSplash = [this](forms::Form& main) { showSplash(splash_, project_, main, moduleInstance_); };
+  // The runtime modules end with the main form's window.
+  form.mainFormDestroyed = [this](forms::Form&) {
+    if (registryInUse_) bridge::BridgeRegistry::instance().shutdown();
+  };
+}
+
 bool Application::createStartupForms(int /*showCommand*/) {
   // A title without a form could never end its message loop.
   if (project_.forms.empty()) return false;
-  // Form windows are not part of this build yet: the title behaves as if its main form closed
-  // as soon as it opened.
+  forms::FormManagerSetup setup;
+  setup.library = playerLibrary_.get();
+  setup.instance = moduleInstance_;
+  setup.workingDirectory = workingDirectory_;
+  setup.kind = screenSaverMode_ ? forms::TitleKind::ScreenSaver
+               : kioskMode_     ? forms::TitleKind::Kiosk
+                                : forms::TitleKind::Application;
+  setup.bridgeMovie = [this](Bytes& out) { return bridgeMovie(out); };
+  setup.prepareForm = [this](forms::Form& form) { prepareForm(form); };
+  auto& registry = bridge::BridgeRegistry::instance();
+  formManager_ = std::make_unique<forms::FormManager>(std::move(setup), registry);
+  registry.services().formsList = [this](bridge::FormId id) {
+    return formManager_ ? formManager_->formsList(id) : std::u16string();
+  };
+  registry.services().enableExternalInterface = [this](KvxForm& form) {
+    if (formManager_) formManager_->enableExternalInterface(form);
+  };
+  if (!formManager_->createStartupForms(project_.forms, globalVariablesFlashVars())) return false;
+  if (mainForm() == nullptr) return false;
+  if (!project_.showInTaskbar) removeMainFormTaskbarButton();
+  if (project_.trayIconAtStart) addStartupTrayIcon();
   return true;
+}
+
+void Application::removeMainFormTaskbarButton() {
+  forms::Form& main = *mainForm();
+  if (main.perPixelTransparent || project_.forms.front()->formStyle == 5) {
+    ::ShowWindow(main.window, SW_HIDE);
+    ::SetWindowLongPtrW(main.window, GWL_EXSTYLE, ::GetWindowLongPtrW(main.window, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+    ::ShowWindow(main.window, SW_SHOW);
+  } else if (taskbarList_) {
+    taskbarList_->DeleteTab(main.window);
+  }
+}
+
+void Application::addStartupTrayIcon() {
+  if (trayIcon_) return;
+  trayIcon_.reset(::LoadIconW(moduleInstance_, MAKEINTRESOURCEW(KOV_IDI_MAIN)));
+  trayIconData_ = {};
+  trayIconData_.cbSize = sizeof(trayIconData_);
+  trayIconData_.hWnd = mainForm()->window;
+  trayIconData_.uID = kTrayIconId;
+  trayIconData_.uCallbackMessage = kTrayIconMessage;
+  trayIconData_.uFlags = NIF_MESSAGE | NIF_ICON;
+  trayIconData_.hIcon = trayIcon_.get();
+  ::Shell_NotifyIconW(NIM_ADD, &trayIconData_);
 }
 
 void Application::createSpeechVoice() {
@@ -140,6 +204,7 @@ bool Application::initialise(HINSTANCE moduleInstance, int showCommand) {
   if (!locateProject()) return false;
   screenSaverMode_ = project_.projectKind() == ProjectKind::ScreenSaver;
   kioskMode_ = project_.projectKind() == ProjectKind::Kiosk;
+  if (!forms::registerFormWindowClass(moduleInstance_)) return false;
   if (!loadPlayerLibrary()) return false;
 
   if (project_.passwordRequired &&
@@ -165,15 +230,14 @@ bool Application::initialise(HINSTANCE moduleInstance, int showCommand) {
 }
 
 void Application::runMessageLoop() {
-  // Without a main form there is nothing to wait for: the title ends as if its main form had
-  // closed at once.
-  if (mainForm_ == nullptr) return;
+  forms::Form* main = mainForm();
+  if (main == nullptr) return;
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
-    if (mainFormClosed_) {
-      ::ShowWindow(static_cast<HWND>(mainForm_->getWindow()), SW_HIDE);
+    if (main->closed) {
+      ::ShowWindow(main->window, SW_HIDE);
       break;
     }
   }
@@ -186,12 +250,14 @@ void Application::removeTrayIcon() {
 void Application::shutdown() {
   removeTrayIcon();
   speechVoice_.Reset();
-  mainForm_ = nullptr;
+  if (formManager_) formManager_->destroyAll();
   kioskLibrary_.reset();
   removeTrayIcon();
   // Loaded module libraries go before the directory that holds their files.
   if (registryInUse_) bridge::BridgeRegistry::instance().shutdown();
   registryInUse_ = false;
+  formManager_.reset();
+  splash_.destroy();
   playerLibrary_.reset();
   removeWorkingDirectory(workingDirectory_);
 }

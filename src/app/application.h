@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/display_mode_object.h"
+#include "app/splash_window.h"
+#include "forms/form_manager.h"
 #include "package/project.h"
 #include "player/player_library.h"
 #include "win/com_ptr.h"
@@ -56,8 +58,9 @@ class Application {
   // The player control mapped from resource 135; null before start-up step 6 and after shutdown.
   player::PlayerLibrary* playerLibrary() const { return playerLibrary_.get(); }
 
-  // Set by the main form when it closes; the message loop ends after the current message.
-  void setMainFormClosed() { mainFormClosed_ = true; }
+  // The forms of the run; null before start-up creates them and after shutdown.
+  forms::FormManager* formManager() const { return formManager_.get(); }
+  forms::Form* mainForm() const { return formManager_ ? formManager_->mainForm() : nullptr; }
 
   // FlashVars text of the title's global variables: name=value pairs joined by "&", unescaped.
   std::wstring globalVariablesFlashVars() const;
@@ -74,6 +77,10 @@ class Application {
   bool createMenuBars();
   bool registerBuiltInModules();
   bool createStartupForms(int showCommand);
+  void prepareForm(forms::Form& form);
+  bool bridgeMovie(Bytes& out) const;
+  void removeMainFormTaskbarButton();
+  void addStartupTrayIcon();
   void createSpeechVoice();
   void removeTrayIcon();
 
@@ -84,9 +91,6 @@ class Application {
   std::wstring title_;
   std::wstring workingDirectory_;
   std::vector<std::wstring> runtimeModuleFileNames_;
-  std::uint32_t nextFormIndex_ = 0;
-  KvxForm* mainForm_ = nullptr;
-  bool mainFormClosed_ = false;
   bool screenSaverMode_ = false;
   bool kioskMode_ = false;
   int exitCode_ = 0;
@@ -102,6 +106,9 @@ class Application {
   win::ScopedModule kioskLibrary_;
   std::unique_ptr<player::PlayerLibrary> playerLibrary_;
   DisplayModeObject displayModes_;
+  SplashWindow splash_;
+  // After the player library: forms go before the control they host.
+  std::unique_ptr<forms::FormManager> formManager_;
   // Built-in modules live until process exit; the bridge registry refers to them by name.
   std::vector<std::unique_ptr<KvxModule, void (*)(KvxModule*)>> builtInModules_;
   bool imageLibraryInitialised_ = false;

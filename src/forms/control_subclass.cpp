@@ -1,11 +1,13 @@
 #include "forms/control_subclass.h"
 
 #include <windowsx.h>
+#include <oleidl.h>
 
 #include <cstdio>
 
 #include "forms/form.h"
 #include "forms/form_window_messages.h"
+#include "player/host_protocol.h"
 
 namespace kov::forms {
 namespace {
@@ -111,19 +113,41 @@ LRESULT onButton(Form& form, HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-bool installControlSubclass(Form& form) {
-  if (form.host == nullptr || form.previousControlProcedure != nullptr) return false;
-  if (!::SetPropW(form.host, kFormProperty, &form)) return false;
+HWND findControlWindow(const Form& form) {
+  if (form.host == nullptr || form.perPixelTransparent) return form.host;
+  IOleWindow* oleWindow = nullptr;
+  player::QueryInterfaceBlock query{IID_IOleWindow, reinterpret_cast<void**>(&oleWindow), E_FAIL};
+  ::SendMessageW(form.host, player::DEF_MSG_QUERY_INTERFACE, 0, reinterpret_cast<LPARAM>(&query));
+  HWND controlWindow = nullptr;
+  if (SUCCEEDED(query.result) && oleWindow != nullptr) {
+    if (FAILED(oleWindow->GetWindow(&controlWindow))) controlWindow = nullptr;
+    oleWindow->Release();
+  }
+  return controlWindow != nullptr && ::IsWindow(controlWindow) ? controlWindow : form.host;
+}
+
+bool installControlSubclass(Form& form, HWND controlWindow) {
+  if (controlWindow == nullptr) controlWindow = form.host;
+  if (controlWindow == nullptr || form.previousControlProcedure != nullptr) return false;
+  if (!::SetPropW(controlWindow, kFormProperty, &form)) return false;
   form.previousControlProcedure = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrW(form.host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlSubclassProcedure)));
-  return form.previousControlProcedure != nullptr;
+      ::SetWindowLongPtrW(controlWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlSubclassProcedure)));
+  if (form.previousControlProcedure == nullptr) {
+    ::RemovePropW(controlWindow, kFormProperty);
+    return false;
+  }
+  form.controlWindow = controlWindow;
+  return true;
 }
 
 void removeControlSubclass(Form& form) {
-  if (form.host == nullptr || form.previousControlProcedure == nullptr) return;
-  ::SetWindowLongPtrW(form.host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(form.previousControlProcedure));
-  ::RemovePropW(form.host, kFormProperty);
+  if (form.controlWindow == nullptr || form.previousControlProcedure == nullptr) return;
+  if (::IsWindow(form.controlWindow)) {
+    ::SetWindowLongPtrW(form.controlWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(form.previousControlProcedure));
+    ::RemovePropW(form.controlWindow, kFormProperty);
+  }
   form.previousControlProcedure = nullptr;
+  form.controlWindow = nullptr;
 }
 
 LRESULT CALLBACK controlSubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

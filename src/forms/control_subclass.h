@@ -8,9 +8,14 @@ namespace kov::forms {
 
 class Form;
 
-// Installs the subclass on `form.host` and keeps the previous procedure in
-// form.previousControlProcedure. False when the host is missing or already subclassed.
-bool installControlSubclass(Form& form);
+// The window that receives the control's input: the host itself for a per-pixel transparent
+// form, else the control's own window (the host when the control reports none).
+HWND findControlWindow(const Form& form);
+
+// Installs the subclass on `controlWindow` (the host when null), keeps it in form.controlWindow
+// and the previous procedure in form.previousControlProcedure. False when there is no window or
+// the form is already subclassed.
+bool installControlSubclass(Form& form, HWND controlWindow = nullptr);
 // Puts the previous procedure back; call before the form goes.
 void removeControlSubclass(Form& form);
 

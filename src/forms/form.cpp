@@ -16,16 +16,16 @@ static_assert(ws::kPopup == WS_POPUP && ws::kChild == WS_CHILD && ws::kMinimize 
 Form::Form(player::PlayerLibrary& library, HINSTANCE instance, std::int32_t formId)
     : constructionInstance(instance), id(formId), library_(library) {}
 
-Form::~Form() {
+Form::~Form() { destroyWindows(); }
+
+void Form::destroyWindows() {
   stopFadeWorker();
   removeControlSubclass(*this);
   // A per-pixel host is a top-level window owned by the form window: it goes first.
   if (host != nullptr && ::IsWindow(host)) ::DestroyWindow(host);
   host = nullptr;
-  if (window != nullptr && ::IsWindow(window)) {
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    ::DestroyWindow(window);
-  }
+  // The window procedure lets go of the form on WM_NCDESTROY, so WM_DESTROY still reaches it.
+  if (window != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
   window = nullptr;
 }
 

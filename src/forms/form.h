@@ -51,6 +51,10 @@ class Form : public BridgeEndpoint {
   // window's constant alpha. False when the window refused it.
   bool applyOpacity(std::uint32_t value);
 
+  // Stops the fade worker, gives the control window back its procedure and destroys the host,
+  // then the form window. Safe to call more than once.
+  void destroyWindows();
+
   // Fade worker (one per form): start after createWindow; stop before the windows go.
   bool startFadeWorker();
   void stopFadeWorker();
@@ -88,6 +92,7 @@ class Form : public BridgeEndpoint {
   bool exitHandlerEnabled = false;
   LONG_PTR savedStyle = 0;
   WNDPROC previousControlProcedure = nullptr;
+  HWND controlWindow = nullptr;  // the subclassed window that gets the control's input
   std::int32_t dragAnchorX = 0, dragAnchorY = 0, dragStartLeft = 0, dragStartTop = 0;
   bool dragAllowed = false;
   std::int32_t dragging = 0;

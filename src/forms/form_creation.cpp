@@ -42,7 +42,7 @@ bool Form::createWindow(HINSTANCE instance, int x, int y, int width, int height,
     outerWidth = outer.right - outer.left;
     outerHeight = outer.bottom - outer.top;
   }
-  window = ::CreateWindowExW(styles.exStyle, kFormWindowClass, L"", styles.style | WS_CLIPCHILDREN, x, y, outerWidth,
+  window = ::CreateWindowExW(styles.exStyle, kFormWindowClass, title.c_str(), styles.style | WS_CLIPCHILDREN, x, y, outerWidth,
                              outerHeight, ownerWindow, nullptr, instance, this);
   if (window == nullptr) return false;
 
@@ -85,7 +85,7 @@ bool Form::createHost(HINSTANCE instance) {
 bool Form::createPerPixelWindow(HINSTANCE instance, int x, int y, int width, int height) {
   if (!player::PlayerLibrary::isTransparencySupported()) return false;
   const WindowStyles styles = perPixelFormStyles();
-  window = ::CreateWindowExW(styles.exStyle, kFormWindowClass, L"", styles.style, x, y, width, height, owner, nullptr,
+  window = ::CreateWindowExW(styles.exStyle, kFormWindowClass, title.c_str(), styles.style, x, y, width, height, owner, nullptr,
                              instance, this);
   if (window == nullptr) return false;
   ::SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);

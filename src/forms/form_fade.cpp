@@ -43,7 +43,11 @@ void Form::runFade(HANDLE quit) {
           }
           currentOpacity = outcome.opacity;
           applyOpacityFromWorker(static_cast<std::uint32_t>(outcome.opacity));
-          if (phase == Phase::Done && id == 0) closed = true;
+          if (phase == Phase::Done && id == 0) {
+            closed = true;
+            // Wakes a message loop that waits for the main form to close.
+            ::PostMessageW(window, WM_NULL, 0, 0);
+          }
         }
       }
     }

@@ -20,6 +20,9 @@ LRESULT CALLBACK formWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     case WM_DESTROY:
       if (form->id == 0 && form->mainFormDestroyed) form->mainFormDestroyed(*form);
       break;
+    case WM_NCDESTROY:
+      ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      break;
     case WM_MOVE:
     case WM_MOVING:
       onFormMoved(*form);

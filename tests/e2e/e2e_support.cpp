@@ -12,14 +12,19 @@ namespace {
 struct WindowSearch {
   DWORD processId;
   bool found;
+  HWND form;
 };
 
 BOOL CALLBACK findVisibleWindowOfProcess(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<WindowSearch*>(parameter);
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && ::IsWindowVisible(window)) {
-    search->found = true;
+  if (owner != search->processId || !::IsWindowVisible(window)) return TRUE;
+  search->found = true;
+  wchar_t className[64] = {};
+  ::GetClassNameW(window, className, 64);
+  if (std::wstring(className) == L"KOVBREL3WINDOW") {
+    search->form = window;
     return FALSE;
   }
   return TRUE;
@@ -83,9 +88,14 @@ ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& opti
 
   const ULONGLONG deadline = ::GetTickCount64() + options.timeoutMs;
   for (;;) {
-    WindowSearch search{process.dwProcessId, false};
+    WindowSearch search{process.dwProcessId, false, nullptr};
     ::EnumWindows(findVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
     if (search.found) result.showedVisibleWindow = true;
+    if (search.form != nullptr && !result.showedForm) {
+      result.showedForm = true;
+      if (options.onFormShown) options.onFormShown(search.form);
+      if (options.closeFormWhenShown) ::PostMessageW(search.form, WM_CLOSE, 0, 0);
+    }
     if (::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) break;
     if (::GetTickCount64() > deadline) {
       result.timedOut = true;

@@ -27,6 +27,7 @@ struct ProcessResult {
   DWORD exitCode = 0;
   bool timedOut = false;
   bool showedVisibleWindow = false;
+  bool showedForm = false;
   std::string output;  // standard output and error, for failure messages
 };
 
@@ -34,6 +35,11 @@ struct RunOptions {
   std::wstring workingDirectory;
   std::wstring tempDirectory;  // TMP and TEMP of the child when not empty
   DWORD timeoutMs = 30000;
+  // Called once, on the polling thread, when a visible form window ("KOVBREL3WINDOW") of the
+  // process first appears.
+  std::function<void(HWND form)> onFormShown;
+  // Posts WM_CLOSE to that form after onFormShown.
+  bool closeFormWhenShown = false;
 };
 
 // Runs a command line and waits for it; notes whether the process ever showed a visible

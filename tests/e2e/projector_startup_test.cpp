@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "e2e_support.h"
 #include "package/package_reader.h"
@@ -49,10 +50,13 @@ class ProjectorStartup : public testing::Test {
     ASSERT_EQ(result.exitCode, 0u) << result.output;
   }
 
-  ProcessResult runTitle(const std::wstring& exe) {
+  // Runs the title; a main form that comes up is closed as a user would.
+  ProcessResult runTitle(const std::wstring& exe, std::function<void(HWND)> onFormShown = {}) {
     RunOptions options;
     options.workingDirectory = titleDir_.path();
     options.tempDirectory = runTemp_.path();
+    options.onFormShown = std::move(onFormShown);
+    options.closeFormWhenShown = true;
     return runProcess(quoted(exe), options);
   }
 
@@ -91,6 +95,48 @@ TEST_F(ProjectorStartup, TitleThatPassesEveryStepEndsWithZeroAndRemovesItsWorkin
   package(titleManifest("Plain", "\"runtimeModuleFiles\": [\"broken.kvx\"]"), exe);
   const ProcessResult result = runTitle(exe);
   ASSERT_FALSE(result.timedOut);
+  EXPECT_TRUE(result.showedForm);
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  expectNoWorkingDirectoryLeft();
+}
+
+// Reads a screen pixel until it has the expected colour or 10 s pass; the last colour read.
+COLORREF screenPixelWhen(POINT at, COLORREF expected) {
+  COLORREF seen = CLR_INVALID;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    HDC screen = ::GetDC(nullptr);
+    seen = ::GetPixel(screen, at.x, at.y);
+    ::ReleaseDC(nullptr, screen);
+    if (seen == expected) break;
+    ::Sleep(50);
+  }
+  return seen;
+}
+
+TEST_F(ProjectorStartup, MainFormShowsTheMovieAtThePackagedSizeAndCaptionAndClosingItEndsTheRun) {
+  const std::wstring exe = titleDir_.file(L"shown.exe");
+  package(R"({"title": "Shown", "forms": [{"name": "main", "caption": "Shown Caption", "visible": true,
+             "x": 40, "y": 30, "width": 320, "height": 200, "systemMenu": true, "backgroundColour": "0x1d4e89",
+             "movie": "main.swf"}]})",
+          exe);
+  std::wstring caption;
+  RECT client = {};
+  COLORREF centre = CLR_INVALID;
+  const ProcessResult result = runTitle(exe, [&](HWND form) {
+    wchar_t text[64] = {};
+    ::GetWindowTextW(form, text, 64);
+    caption = text;
+    ::GetClientRect(form, &client);
+    POINT middle = {client.right / 2, client.bottom / 2};
+    ::ClientToScreen(form, &middle);
+    centre = screenPixelWhen(middle, RGB(0x1d, 0x4e, 0x89));
+  });
+  ASSERT_FALSE(result.timedOut) << "closing the main form did not end the run";
+  EXPECT_TRUE(result.showedForm);
+  EXPECT_EQ(caption, L"Shown Caption");
+  EXPECT_EQ(client.right, 320);
+  EXPECT_EQ(client.bottom, 200);
+  EXPECT_EQ(centre, RGB(0x1d, 0x4e, 0x89)) << "the movie's background is not on screen";
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   expectNoWorkingDirectoryLeft();
 }
