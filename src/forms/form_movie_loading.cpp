@@ -61,7 +61,7 @@ HRESULT CALLBACK answerFromFile(LPCWSTR url, IStream** stream, player::PlayerLib
   }
   const LARGE_INTEGER start = {};
   memory->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (*stream) (*stream)->Release();
+  // The stream in the slot is lent by the caller, which releases ours after copying it.
   *stream = memory.Detach();
   return S_OK;
 }
