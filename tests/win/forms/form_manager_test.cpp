@@ -300,5 +300,26 @@ TEST_F(FormManagerTest, MovieRequestsForKovUrlsAreAnsweredFromTheCurrentDirector
   EXPECT_TRUE(traced("trace", "trace", "missing false"));
 }
 
+TEST_F(FormManagerTest, MinimizingTheMainFormByItsCaptionMinimizesTheApplication) {
+  FormSettings settings = formSettings();
+  settings.minimizeButton = true;
+  forms::Form* main = startMain(movieOfVersion("trace('title ready'); stop();", 8), settings);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(traced("trace", "trace", "title ready")) << "the title never played";
+  const std::size_t before = trace().size();
+  ::SendMessageW(main->window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(::IsIconic(main->window));
+  std::vector<std::string> handlers;
+  const std::vector<TraceEntry> entries = trace();
+  for (std::size_t i = before; i < entries.size(); ++i) {
+    const TraceEntry& entry = entries[i];
+    if (entry.name != "SetVariable" || entry.args.size() != 2) continue;
+    const std::string handler = entry.args[1].substr(0, entry.args[1].find("!}}v{}!"));
+    if (handler == "onFormMinimize" || handler == "onAppMinimize") handlers.push_back(handler);
+  }
+  EXPECT_EQ(handlers, (std::vector<std::string>{"onFormMinimize", "onAppMinimize", "onAppMinimize"}))
+      << "the form's minimize raises AppMinimize once, the application minimize once more";
+}
+
 }  // namespace
 }  // namespace kov::test
