@@ -89,11 +89,6 @@ bool registerSplashWindowClass(HINSTANCE instance, WNDPROC procedure) {
   return ::RegisterClassExW(&windowClass) != 0;
 }
 
-forms::FormEvent splashClosedEvent() {
-  const bridge::EventRecord record{u"SplashClosed", u"Application", {}, {{u"status", u"true"}}};
-  return {u"onSplashClosed", u"", std::u16string(bridge::wire::kNoSplitColonPairs), bridge::formatEventRecord(record)};
-}
-
 int clampedSize(std::uint32_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
 }  // namespace
@@ -180,7 +175,7 @@ void SplashWindow::tick(HWND window) {
   if (elapsed_ <= duration_) return;
   ::ShowWindow(window, SW_HIDE);
   ::KillTimer(window, kSplashTimerId);
-  if (form_ != nullptr) form_->raise(splashClosedEvent());
+  if (form_ != nullptr) form_->raise(forms::splashClosedEvent());
   closed_ = true;
 }
 

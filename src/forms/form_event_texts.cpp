@@ -58,6 +58,10 @@ FormEvent formChangeFocusEvent(std::u16string_view formName, bool focused) {
 }
 
 FormEvent formCloseEvent() { return statusEvent(u"FormClose", bridge::wire::kNoSplitAtBraces); }
+FormEvent splashClosedEvent() {
+  return event(u"SplashClosed", u"", bridge::wire::kNoSplitColonPairs, {{u"status", std::u16string(kTrue)}});
+}
+
 FormEvent appExitEvent() { return statusEvent(u"AppExit", bridge::wire::kNoSplitAtBraces); }
 FormEvent appMinimizeEvent() { return statusEvent(u"AppMinimize", bridge::wire::kNoSplitAt); }
 FormEvent appRestoreEvent() { return statusEvent(u"AppRestore", u""); }

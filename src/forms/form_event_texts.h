@@ -31,6 +31,8 @@ FormEvent formSizeEvent(SizeEventKind kind, std::u16string_view formName, const 
 FormEvent formRepositionEvent(std::u16string_view formName, int x, int y);
 FormEvent formChangeFocusEvent(std::u16string_view formName, bool focused);
 FormEvent formCloseEvent();
+// The splash window closed: an empty direct call, status true in the record.
+FormEvent splashClosedEvent();
 FormEvent appExitEvent();
 FormEvent appMinimizeEvent();
 FormEvent appRestoreEvent();

@@ -58,6 +58,7 @@ std::vector<RaisedEvent> formEvents() {
       formRepositionEvent(name, 120, 80),
       formChangeFocusEvent(name, true),
       formCloseEvent(),
+      splashClosedEvent(),
       appExitEvent(),
       appMinimizeEvent(),
       appRestoreEvent(),

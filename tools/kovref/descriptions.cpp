@@ -295,6 +295,10 @@ const std::vector<EventText> kEvents = {
      "(`kov.Application.enableExitHandler`); the movie decides.",
      {"\"true\""}},
     {"Application",
+     "SplashClosed",
+     "The title's splash bitmap has closed; the main form's movie is about to be shown.",
+     {"empty text"}},
+    {"Application",
      "AppExit",
      "The user asked to close the main form or pressed Alt+F4 while the "
      "exit handler is on; the movie decides.",
