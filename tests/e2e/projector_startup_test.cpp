@@ -141,6 +141,90 @@ TEST_F(ProjectorStartup, MainFormShowsTheMovieAtThePackagedSizeAndCaptionAndClos
   expectNoWorkingDirectoryLeft();
 }
 
+TEST_F(ProjectorStartup, BorderlessMainFormKeptOffTheTaskbarBecomesAToolWindow) {
+  const std::wstring exe = titleDir_.file(L"tool.exe");
+  package(R"({"title": "Tool", "showInTaskbar": false, "forms": [{"name": "main", "caption": "Tool Caption",
+             "visible": true, "width": 200, "height": 120, "formStyle": 5, "movie": "main.swf"}]})",
+          exe);
+  bool toolWindow = false;
+  const ProcessResult result = runTitle(exe, [&](HWND form) {
+    for (int attempt = 0; attempt < 100 && !toolWindow; ++attempt) {
+      toolWindow = (::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+      if (!toolWindow) ::Sleep(50);
+    }
+  });
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_TRUE(toolWindow);
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+}
+
+// A 24-bit bottom-up BMP of one colour.
+std::vector<unsigned char> solidBitmap(int width, int height, COLORREF colour) {
+  const int stride = (width * 3 + 3) & ~3;
+  const int pixels = stride * height;
+  std::vector<unsigned char> bmp(54 + pixels, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, static_cast<std::uint32_t>(pixels));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = &bmp[54 + y * stride + x * 3];
+      pixel[0] = GetBValue(colour);
+      pixel[1] = GetGValue(colour);
+      pixel[2] = GetRValue(colour);
+    }
+  }
+  return bmp;
+}
+
+TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentredBeforeItsMovie) {
+  const std::wstring exe = titleDir_.file(L"splash.exe");
+  writeBinaryFile(sources_.file(L"splash.bmp"), solidBitmap(40, 20, RGB(0xC0, 0x30, 0x20)));
+  package(R"({"title": "Splash", "showSplash": true, "splashWidth": 200, "splashHeight": 100,
+             "splashDuration": 800, "splashImage": "splash.bmp",
+             "forms": [{"name": "main", "caption": "Splash Caption", "visible": true, "width": 300, "height": 200,
+                        "transparencyMode": 3, "movie": "main.swf"}]})",
+          exe);
+  RECT splash = {};
+  COLORREF shown = CLR_INVALID;
+  bool formBeforeSplashClosed = false;
+  Watcher watcher([&] {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      HWND window = ::FindWindowW(L"KOVBREL3SPLASHWINDOW", nullptr);
+      if (window != nullptr && ::IsWindowVisible(window)) {
+        ::GetWindowRect(window, &splash);
+        shown = screenPixelWhen({splash.left + 100, splash.top + 50}, RGB(0xC0, 0x30, 0x20));
+        return;
+      }
+      ::Sleep(25);
+    }
+  });
+  const ProcessResult result = runTitle(exe, [&](HWND form) {
+    HWND window = ::FindWindowW(L"KOVBREL3SPLASHWINDOW", nullptr);
+    formBeforeSplashClosed = window != nullptr && ::IsWindowVisible(window) && ::IsWindowVisible(form);
+  });
+  watcher.join();
+  ASSERT_FALSE(result.timedOut);
+  const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_EQ(splash.left, screenWidth / 2 - 100);
+  EXPECT_EQ(splash.top, screenHeight / 2 - 50);
+  EXPECT_EQ(splash.right - splash.left, 200);
+  EXPECT_EQ(splash.bottom - splash.top, 100);
+  EXPECT_EQ(shown, RGB(0xC0, 0x30, 0x20)) << "the splash bitmap, stretched, is on screen";
+  EXPECT_FALSE(formBeforeSplashClosed) << "the main form was shown while the splash was up";
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+}
+
 TEST_F(ProjectorStartup, LoadedModuleLibrariesAreUnloadedBeforeTheWorkingDirectoryGoes) {
   const std::wstring exe = titleDir_.file(L"modules.exe");
   writeBinaryFile(sources_.file(L"clipboard.kvx"), readBinaryFile(windowsPath(KOV_CLIPBOARD_KVX)));
