@@ -178,6 +178,8 @@ TEST_F(FormManagerTest, FormsGetIdsInOrderAndTheirMoviesGoThroughNumberedFilesWi
   ASSERT_NE(glass, nullptr);
   EXPECT_EQ(glass->id, 3) << "the refused name used no id; the failed creation used one";
   EXPECT_TRUE(glass->perPixelTransparent);
+  EXPECT_EQ(glass->controlWindow, glass->host) << "a per-pixel form's host takes the input itself";
+  EXPECT_TRUE(::IsChild(main->host, main->controlWindow)) << "a windowed control's own window takes the input";
   EXPECT_NE(glass->flags & forms::flag::kStyleStandard, 0u);
   EXPECT_EQ(manager().forms().size(), 3u);
   EXPECT_EQ(manager().formsList(1), u"main<{!x!}>standard<{!x!!}>help<{!x!}>standard<{!x!}>thisForm<{!x!!}>"
