@@ -234,7 +234,7 @@ TEST_F(TitleBridge, Flash6TitleShakesHandsReadsTheTreeAndCallsModulesSynchronous
   }
 }
 
-TEST_F(TitleBridge, FormResizeReachesTheCallbackAndEachListenerOnceUntilTheListenersAreRemoved) {
+TEST_F(TitleBridge, FormResizeReachesTheCallbackTheHandlerAndEachListenerOnceUntilTheListenersAreRemoved) {
   std::string firstSizes, secondSizes;
   std::atomic<bool> steps{false};
   const ProcessResult result = run(package("form_resize.swf", L"resize.exe"), [&](HWND form) {
@@ -254,14 +254,16 @@ TEST_F(TitleBridge, FormResizeReachesTheCallbackAndEachListenerOnceUntilTheListe
 
   Lines lines = traceLinesFrom("ready");
   // No order among the listeners of one event is promised.
-  if (lines.size() > 4) std::sort(lines.begin() + 2, lines.begin() + 4);
+  if (lines.size() > 5) std::sort(lines.begin() + 3, lines.begin() + 5);
   EXPECT_EQ(lines, (Lines{
                        "ready",
                        "callback 1 " + firstSizes,
+                       "handler FormResize " + firstSizes,
                        "function listener FormResize " + firstSizes,
                        "object listener FormResize " + firstSizes,
                        "listeners removed",
                        "callback 2 " + secondSizes,
+                       "handler FormResize " + secondSizes,
                        "done",
                    }))
       << dump(entries);

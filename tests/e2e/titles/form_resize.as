@@ -1,6 +1,7 @@
-// A Flash 7 title that follows FormResize through the direct callback and two listeners of
-// kov.Application (an object, added twice, and a function). After the first resize it removes
-// both listeners; the second resize then reaches the callback alone.
+// A Flash 7 title that follows FormResize through the direct callback, the event object's
+// handler kov.Application.onFormResize and two listeners of kov.Application (an object, added
+// twice, and a function). After the first resize it removes both listeners; the second resize
+// then reaches the callback and the handler alone.
 #movie width=320 height=200 rate=24 background=#204060 version=7
 
 var resizes = 0;
@@ -15,6 +16,11 @@ function onFormResize(formName, clientWidth, clientHeight, width, height) {
   resizes++;
   trace("callback " + resizes + " " + sizes(formName, clientWidth, clientHeight, width, height));
 }
+
+kov.Application.onFormResize = function(event) {
+  trace("handler " + event.type + " " +
+        sizes(event.formname, event.clientWidth, event.clientHeight, event.width, event.height));
+};
 
 var objectListener = {};
 objectListener.FormResize = function(event) {
