@@ -320,13 +320,26 @@ TEST_F(TitleBridge, CallsToAMissingModuleOrMethodShowTheRuntimeErrorAndTheMovieG
       L"Error: couldn't locate runtime module: kov.Database.MySQL",
       L"Error: couldn't locate method 'noSuchMethod' in runtime module: kov.Application.Library",
   };
-  std::vector<bool> seen;
+  // Per box: found, OK its only button, and the movie still waiting for the reply meanwhile.
+  struct Box {
+    bool found = false;
+    bool okOnly = false;
+    bool movieWaited = false;
+  };
+  std::vector<Box> boxes;
   Watcher watcher([&] {
     for (const wchar_t* message : expectedMessages) {
-      HWND box = waitForDialog(L"RUNTIME ERROR", message, std::chrono::seconds(60));
-      seen.push_back(box != nullptr);
-      if (!box) return;
-      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+      Box box;
+      HWND window = waitForDialog(L"RUNTIME ERROR", message, std::chrono::seconds(60));
+      box.found = window != nullptr;
+      if (window) {
+        box.okOnly = ::GetDlgItem(window, IDOK) != nullptr && ::GetDlgItem(window, IDCANCEL) == nullptr;
+        const Lines lines = movieTraceLines(trace());
+        box.movieWaited = lines.size() == boxes.size();
+      }
+      boxes.push_back(box);
+      if (!window) return;
+      ::PostMessageW(window, WM_COMMAND, IDOK, 0);
     }
   });
   const ProcessResult result = run(package("runtime_error.swf", L"errors.exe"),
@@ -335,7 +348,10 @@ TEST_F(TitleBridge, CallsToAMissingModuleOrMethodShowTheRuntimeErrorAndTheMovieG
   ASSERT_FALSE(result.timedOut) << result.output;
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   for (size_t i = 0; i < std::size(expectedMessages); ++i) {
-    EXPECT_TRUE(i < seen.size() && seen[i]) << "no RUNTIME ERROR box saying " << narrow(expectedMessages[i]);
+    const std::string message = narrow(expectedMessages[i]);
+    ASSERT_TRUE(i < boxes.size() && boxes[i].found) << "no RUNTIME ERROR box saying " << message;
+    EXPECT_TRUE(boxes[i].okOnly) << message << ": not a box with the OK button alone";
+    EXPECT_TRUE(boxes[i].movieWaited) << message << ": the movie went on while the box was open";
   }
   const std::vector<TraceEntry> entries = trace();
   EXPECT_EQ(movieTraceLines(entries), (Lines{
