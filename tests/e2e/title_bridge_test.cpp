@@ -123,7 +123,9 @@ class TitleBridge : public testing::Test {
   // `exeName`, with the clipboard plug-in as a runtime module file and an embedded readme.
   std::wstring package(const char* movie, const std::wstring& exeName) {
     const std::wstring movieFile = windowsPath(std::string(KOV_TITLE_MOVIES) + "/" + movie);
-    EXPECT_TRUE(writeBinaryFile(sources_.file(L"main.swf"), readBinaryFile(movieFile))) << movie;
+    const std::vector<unsigned char> compiled = readBinaryFile(movieFile);
+    EXPECT_FALSE(compiled.empty()) << "no compiled title " << movie;
+    writeBinaryFile(sources_.file(L"main.swf"), compiled);
     writeBinaryFile(sources_.file(L"clipboard.kvx"), readBinaryFile(windowsPath(KOV_CLIPBOARD_KVX)));
     writeTextFile(sources_.file(L"readme.txt"), kReadme);
     writeTextFile(sources_.file(L"title.json"),
