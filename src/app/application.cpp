@@ -10,6 +10,7 @@
 #include "package/package_reader.h"
 #include "player/control_host.h"
 #include "resource_ids.h"
+#include "win/current_directory.h"
 #include "win/wide_text.h"
 
 namespace kov::app {
@@ -21,15 +22,6 @@ constexpr DWORD kModulePathCapacity = 1024;
 // The tray icon's id and the message its notifications arrive with at the main form.
 constexpr UINT kTrayIconId = 1;
 constexpr UINT kTrayIconMessage = WM_USER + 1;
-
-std::wstring currentDirectory() {
-  const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
-  if (needed == 0) return {};
-  std::wstring path(needed, L'\0');
-  const DWORD length = ::GetCurrentDirectoryW(needed, path.data());
-  path.resize(length < needed ? length : 0);
-  return path;
-}
 
 std::wstring executablePath() {
   wchar_t path[kModulePathCapacity] = {};
@@ -69,7 +61,7 @@ bool Application::locateProject() {
   if (!executable.empty() && locatePackage(std::filesystem::path(executable), project_)) return true;
   // A package that decoded in part must not leak into the side file's project.
   project_ = Project();
-  std::wstring sideFile = currentDirectory();
+  std::wstring sideFile = win::currentDirectory();
   if (!sideFile.empty() && sideFile.back() != L'\\') sideFile.push_back(L'\\');
   sideFile += kSideFileName;
   if (locatePackage(std::filesystem::path(sideFile), project_)) return true;
@@ -216,7 +208,7 @@ bool Application::initialise(HINSTANCE moduleInstance, int showCommand) {
 
   auto& registry = bridge::BridgeRegistry::instance();
   registryInUse_ = true;
-  if (!registry.loadModuleFolder(workingDirectory_)) registry.loadModuleFolder(currentDirectory());
+  if (!registry.loadModuleFolder(workingDirectory_)) registry.loadModuleFolder(win::currentDirectory());
 
   if (!createMenuBars()) return false;
   title_ = win::toWide(project_.title);

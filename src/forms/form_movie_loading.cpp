@@ -11,22 +11,16 @@
 #include "player/movie_streams.h"
 #include "player/player_library.h"
 #include "win/com_ptr.h"
+#include "win/current_directory.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"
 
 namespace kov::forms {
 namespace {
 
-constexpr DWORD kPathCapacity = 2048;
 constexpr DWORD kResourceChunk = 0x100000;
 constexpr std::uint8_t kBridgeMovieVersion = 8;
 constexpr std::uint8_t kExternalInterfaceVersion = 9;
-
-std::wstring currentDirectory() {
-  wchar_t path[kPathCapacity] = {};
-  const DWORD length = ::GetCurrentDirectoryW(kPathCapacity, path);
-  return length == 0 || length >= kPathCapacity ? std::wstring() : std::wstring(path, length);
-}
 
 std::wstring joinPath(const std::wstring& folder, const std::u16string& name) {
   std::wstring path = folder;
@@ -45,7 +39,7 @@ bool writeWholeFile(const std::wstring& path, const Bytes& bytes) {
 HRESULT CALLBACK answerFromFile(LPCWSTR url, IStream** stream, player::PlayerLibrary*, void*) {
   if (url == nullptr || stream == nullptr) return E_FAIL;
   const std::wstring path =
-      win::toWide(resourceFilePath(win::fromWide(url), win::fromWide(currentDirectory())));
+      win::toWide(resourceFilePath(win::fromWide(url), win::fromWide(win::currentDirectory())));
   win::ScopedFile file(
       ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return E_FAIL;
@@ -119,7 +113,7 @@ bool FormManager::loadMovie(Form& form, FormSettings& settings) {
     Bytes preview;
     return settings.previewMovieCopy(preview) && loadFromMemory(form, preview);
   }
-  const std::wstring base = currentDirectory();
+  const std::wstring base = win::currentDirectory();
   if (base.empty() || FAILED(ControlCalls(form.host).putText(player::DEF_MSG_PUT_BASE_W, base.c_str()))) {
     return false;
   }

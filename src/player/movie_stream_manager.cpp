@@ -6,6 +6,7 @@
 
 #include "player/fake_path.h"
 #include "player/host_protocol.h"
+#include "win/current_directory.h"
 
 namespace kov::player {
 namespace {
@@ -29,15 +30,6 @@ std::basic_string<Char> movieBase(HWND host, UINT message) {
   ::SendMessageW(host, message, 0, reinterpret_cast<LPARAM>(&block));
   if (FAILED(block.result)) return {};
   text.resize(std::char_traits<Char>::length(text.c_str()));
-  return text;
-}
-
-std::wstring currentDirectoryW() {
-  const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
-  if (length == 0) return {};
-  std::wstring text(length, L'\0');
-  const DWORD written = ::GetCurrentDirectoryW(length, text.data());
-  text.resize(written < length ? written : 0);
   return text;
 }
 
@@ -253,7 +245,7 @@ HRESULT MovieStreamManager::answerRelativeRequest(std::uint32_t number, const st
     }
   }
   std::wstring base = movieBase<wchar_t>(host, DEF_MSG_GET_BASE_W);
-  if (base.empty()) base = currentDirectoryW();
+  if (base.empty()) base = win::currentDirectory();
   return bindThroughUrlmon(base + L"/" + relativeName, nullptr, context, left, iid, out);
 }
 
