@@ -67,6 +67,7 @@ COLORREF screenPixel(POINT at) {
 }
 
 struct Run {
+  double windowMs = 0;  // until the window was visible
   double paintMs = 0;
   std::string problem;
 };
@@ -92,6 +93,7 @@ Run timeFirstPaint(const std::wstring& commandLine, const wchar_t* className, co
       WindowSearch search{process.dwProcessId, className, nullptr};
       ::EnumWindows(findProcessWindow, reinterpret_cast<LPARAM>(&search));
       window = search.found;
+      if (window != nullptr) run.windowMs = (nowNanoseconds() - start) / 1e6;
     }
     if (window != nullptr) {
       RECT client{};
@@ -194,10 +196,10 @@ int main() {
     const char* name;
     std::wstring commandLine;
     const wchar_t* className;
-    std::vector<double> ms;
+    std::vector<double> windowMs, paintMs;
   };
-  Program programs[] = {{"plain window", plain, L"KovPlainPaintWindow", {}},
-                        {"packaged title", quoted(title), L"KOVBREL3WINDOW", {}}};
+  Program programs[] = {{"plain window", plain, L"KovPlainPaintWindow", {}, {}},
+                        {"packaged title", quoted(title), L"KOVBREL3WINDOW", {}, {}}};
   // One unmeasured run of each first (files into the cache), then the two alternate.
   for (int run = -1; run < kRuns; ++run) {
     for (Program& program : programs) {
@@ -207,18 +209,22 @@ int main() {
         removeFolder(folder);
         return 1;
       }
-      if (run >= 0) program.ms.push_back(result.paintMs);
+      if (run >= 0) {
+        program.windowMs.push_back(result.windowMs);
+        program.paintMs.push_back(result.paintMs);
+      }
     }
   }
   removeFolder(folder);
 
   std::printf("Start-up to the first painted frame (%d runs each, alternating, after one unmeasured run):\n", kRuns);
   for (const Program& program : programs) {
-    std::printf("  %-16s median %7.1f ms  (runs:", program.name, median(program.ms));
-    for (double ms : program.ms) std::printf(" %.1f", ms);
-    std::printf(")\n");
+    std::printf("  %-16s first frame painted: median %7.1f ms  (window visible: median %7.1f ms)\n    runs:",
+                program.name, median(program.paintMs), median(program.windowMs));
+    for (double ms : program.paintMs) std::printf(" %.1f", ms);
+    std::printf("\n");
   }
-  const double plainMs = median(programs[0].ms), titleMs = median(programs[1].ms);
+  const double plainMs = median(programs[0].paintMs), titleMs = median(programs[1].paintMs);
   std::printf("\nStart-up to first painted frame: packaged title %.1f ms, plain window %.1f ms; title / plain = %.2f "
               "(medians)\n",
               titleMs, plainMs, titleMs / plainMs);
