@@ -158,6 +158,30 @@ TEST_F(ProjectorStartup, BorderlessMainFormKeptOffTheTaskbarBecomesAToolWindow) 
   EXPECT_EQ(result.exitCode, 0u) << result.output;
 }
 
+// Wine shows tray icons in a window of its own, visible while it holds an icon.
+bool wineTrayVisibleWithin(bool visible, int milliseconds) {
+  for (int waited = 0;; waited += 50) {
+    HWND tray = ::FindWindowW(nullptr, L"Wine System Tray");
+    if ((tray != nullptr && ::IsWindowVisible(tray)) == visible) return true;
+    if (waited >= milliseconds) return false;
+    ::Sleep(50);
+  }
+}
+
+TEST_F(ProjectorStartup, TrayIconAskedForAtStartIsAddedAndRemovedAtTheEnd) {
+  const std::wstring exe = titleDir_.file(L"tray.exe");
+  package(R"({"title": "Tray", "trayIconAtStart": true, "forms": [{"name": "main", "caption": "Tray Caption",
+             "visible": true, "width": 200, "height": 120, "movie": "main.swf"}]})",
+          exe);
+  ASSERT_TRUE(wineTrayVisibleWithin(false, 5000)) << "another program's tray icon is showing";
+  bool trayShown = false;
+  const ProcessResult result = runTitle(exe, [&](HWND) { trayShown = wineTrayVisibleWithin(true, 5000); });
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_TRUE(trayShown);
+  EXPECT_TRUE(wineTrayVisibleWithin(false, 5000)) << "the icon outlived the title";
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+}
+
 // A 24-bit bottom-up BMP of one colour.
 std::vector<unsigned char> solidBitmap(int width, int height, COLORREF colour) {
   const int stride = (width * 3 + 3) & ~3;
@@ -187,7 +211,7 @@ std::vector<unsigned char> solidBitmap(int width, int height, COLORREF colour) {
   return bmp;
 }
 
-TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentredBeforeItsMovie) {
+TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentred) {
   const std::wstring exe = titleDir_.file(L"splash.exe");
   writeBinaryFile(sources_.file(L"splash.bmp"), solidBitmap(40, 20, RGB(0xC0, 0x30, 0x20)));
   package(R"({"title": "Splash", "showSplash": true, "splashWidth": 200, "splashHeight": 100,
@@ -197,7 +221,6 @@ TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentredBeforeItsMovie) {
           exe);
   RECT splash = {};
   COLORREF shown = CLR_INVALID;
-  bool formBeforeSplashClosed = false;
   Watcher watcher([&] {
     for (int attempt = 0; attempt < 400; ++attempt) {
       HWND window = ::FindWindowW(L"KOVBREL3SPLASHWINDOW", nullptr);
@@ -209,10 +232,9 @@ TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentredBeforeItsMovie) {
       ::Sleep(25);
     }
   });
-  const ProcessResult result = runTitle(exe, [&](HWND form) {
-    HWND window = ::FindWindowW(L"KOVBREL3SPLASHWINDOW", nullptr);
-    formBeforeSplashClosed = window != nullptr && ::IsWindowVisible(window) && ::IsWindowVisible(form);
-  });
+  // The per-pixel form window (the frame, at opacity 0) exists before the splash; that the movie
+  // comes after it is checked in process, where the order can be seen.
+  const ProcessResult result = runTitle(exe);
   watcher.join();
   ASSERT_FALSE(result.timedOut);
   const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
@@ -221,7 +243,6 @@ TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentredBeforeItsMovie) {
   EXPECT_EQ(splash.right - splash.left, 200);
   EXPECT_EQ(splash.bottom - splash.top, 100);
   EXPECT_EQ(shown, RGB(0xC0, 0x30, 0x20)) << "the splash bitmap, stretched, is on screen";
-  EXPECT_FALSE(formBeforeSplashClosed) << "the main form was shown while the splash was up";
   EXPECT_EQ(result.exitCode, 0u) << result.output;
 }
 
