@@ -103,6 +103,21 @@ TEST_F(ManifestTest, EntriesBecomeProjectFields) {
   EXPECT_EQ(input.options.reservedValuesAsText, (std::set<std::size_t>{1}));
 }
 
+TEST_F(ManifestTest, FormWithoutAColourTakesItsMoviesBackground) {
+  // "FWS" 8, a 1 x 1 px frame, SetBackgroundColor #1D4E89, ShowFrame, End.
+  dir_.write("blue.swf", std::string("FWS\x08\x1e\0\0\0\x78\x00\x05\x5f\x00\x00\x0f\xa0\x00\x00\x18\x01\x00"
+                                     "\x43\x02\x1d\x4e\x89\x40\x00\x00\x00",
+                                     30));
+  const BuildInput input = read(R"({"forms": [
+      {"movie": "blue.swf"},
+      {"movie": "blue.swf", "backgroundColour": "0x102030"},
+      {"movie": "movies/main.swf"}]})");
+  ASSERT_EQ(input.project.forms.size(), 3u);
+  EXPECT_EQ(input.project.forms[0]->backgroundColour, 0x1D4E89u) << "the movie's own colour";
+  EXPECT_EQ(input.project.forms[1]->backgroundColour, 0x102030u) << "the manifest's colour wins";
+  EXPECT_EQ(input.project.forms[2]->backgroundColour, 0u) << "a movie that cannot be read keeps the default";
+}
+
 TEST_F(ManifestTest, KindNamesAndNumbers) {
   const struct {
     const char* kind;

@@ -14,6 +14,7 @@
 #include "package/blob_packing.h"
 #include "package/file_io.h"
 #include "package/text_conversion.h"
+#include "swf/reader.h"
 #include "tool_error.h"
 #include "utf8_path.h"
 
@@ -269,6 +270,18 @@ class ManifestReader {
     }
   }
 
+  // The colour the movie sets for its own background (0xRRGGBB), so that a form without a
+  // colour of its own shows the movie as its author saw it; `fallback` when the movie has none
+  // or cannot be read whole.
+  static std::uint32_t movieBackground(const StoredBlob& movie, std::uint32_t fallback) {
+    Bytes plain;
+    if (!movie.plainCopy(plain) || plain.empty()) return fallback;
+    const swf::LoadResult loaded = swf::readMovie(plain.data(), plain.size());
+    if (!loaded.movie || loaded.movie->partial) return fallback;
+    const swf::Rgba colour = loaded.movie->backgroundColor;
+    return (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
+  }
+
   std::unique_ptr<FormSettings> readForm(const json& value, const std::string& path) const {
     auto form = std::make_unique<FormSettings>();
     ObjectEntry object(value, path);
@@ -276,6 +289,9 @@ class ManifestReader {
     if (const json* movie = object.find("movie")) {
       form->movie =
           readStoredFile(*movie, object.pathOf("movie"), FileType::Movie, BlobGroup::Form);
+      if (value.find("backgroundColour") == value.end()) {
+        form->backgroundColour = movieBackground(form->movie, form->backgroundColour);
+      }
     }
     if (const json* mask = object.find("maskBitmap")) {
       form->maskBitmap =
