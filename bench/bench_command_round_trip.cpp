@@ -205,6 +205,7 @@ MovieFigures runMovie(BenchModule& module) {
   }
   figures.finished = kov::test::pumpUntil([&] { return module.done; }, kMovieTimeoutMs);
   module.onMark = nullptr;
+  registry.services().debugOutput = debugOutput;
   manager.destroyAll();
 
   for (std::size_t i = 0; i + 4 < marks.size(); i += 5) {
@@ -296,6 +297,11 @@ int main() {
     return 1;
   }
 
+  constexpr int kCounterReads = 100000;
+  const double counterStart = nowNanoseconds();
+  for (int i = 0; i < kCounterReads; ++i) nowNanoseconds();
+  const double counterNs = (nowNanoseconds() - counterStart) / kCounterReads;
+
   bool bareCorrect = false;
   const double bareNs = median(bareSendMessageRoundTrips(bareCorrect));
   const std::u16string request16 = kov::bridge::encodeCommandRequest(
@@ -339,6 +345,7 @@ int main() {
   std::printf("  movie command through the bridge to a module and back    %10.0f ns a call (%.0f ns in the form)\n",
               commandNs, median(movie.commandHandlerNs));
   std::printf("  the same with the registry's debug output off            %10.0f ns a call\n", quietNs);
+  std::printf("  (the movie figures include two performance counter reads a call, %.0f ns each)\n", counterNs);
   std::printf("\nCommand round trip: %.0f commands per second (target >= 50000); round trip / bare SendMessageW = "
               "%.1f (target <= 3); without the movie loop's own cost %.1f\n",
               1e9 / commandNs, commandNs / bareNs, (commandNs - localNs) / bareNs);
