@@ -3,13 +3,14 @@
 // the form's decoding, the bridge registry's dispatch and the encoded reply through
 // SetReturnValue. Measured in the same run, the baseline is a bare SendMessageW round trip
 // between two windows of one thread; the parts are the movie loop calling a local function
-// instead, the player and window messages answered with a constant reply (no bridge), and the
-// bridge alone (decode, dispatch, encode) without windows.
+// instead, the player and window messages answered with a constant reply (no bridge), commands
+// with the registry's per-command debug output off, and the bridge alone (decode, dispatch,
+// encode) without windows.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
