@@ -1,12 +1,12 @@
 // A form's window and movie: placement and creation mode, the control window's subclass, and
 // the movie either through the bridge movie (players up to 8) or from memory (9 and later).
-#include <cstdio>
 #include <vector>
 
 #include "forms/control_calls.h"
 #include "forms/control_subclass.h"
 #include "forms/form_manager.h"
 #include "forms/form_movie_files.h"
+#include "package/file_io.h"
 #include "player/host_protocol.h"
 #include "player/movie_streams.h"
 #include "player/player_library.h"
@@ -26,14 +26,6 @@ std::wstring joinPath(const std::wstring& folder, const std::u16string& name) {
   std::wstring path = folder;
   if (!path.empty() && path.back() != L'\\') path.push_back(L'\\');
   return path + win::toWide(name);
-}
-
-bool writeWholeFile(const std::wstring& path, const Bytes& bytes) {
-  FILE* file = ::_wfopen(path.c_str(), L"wb+");
-  if (file == nullptr) return false;
-  const std::size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
-  const bool closed = std::fclose(file) == 0;
-  return written == bytes.size() && closed;
 }
 
 HRESULT CALLBACK answerFromFile(LPCWSTR url, IStream** stream, player::PlayerLibrary*, void*) {
@@ -129,7 +121,7 @@ bool FormManager::loadThroughBridge(Form& form, FormSettings& settings) {
   if (!setup_.bridgeMovie || !setup_.bridgeMovie(bridge) || !patchFormId(bridge, form.id)) return false;
   const std::wstring bridgeFile =
       joinPath(setup_.workingDirectory, temporaryMovieName(form.id, TemporaryMovie::Bridge));
-  if (!writeWholeFile(bridgeFile, bridge)) return false;
+  if (!writeWholeFile(std::filesystem::path(bridgeFile), bridge)) return false;
   const ControlCalls control(form.host);
   if (FAILED(control.putText(player::DEF_MSG_PUT_MOVIE_W, bridgeFile.c_str()))) return false;
   control.putText(player::DEF_MSG_PUT_SCALE_W, win::asWide(std::u16string(scaleModeText(form.flags, true))));
