@@ -49,11 +49,21 @@ TEST_F(FormTest, StoppingAWorkerBlockedInAHideSentToThisThreadDoesNotDeadlock) {
   ASSERT_TRUE(form->startFadeWorker());
   form->ready = true;
   form->fadeOutRequested = true;
-  // This thread handles no messages now: the worker's hide waits for it.
+  // This thread handles no messages now: the worker's hide waits for it. Other threads (the
+  // control's) may send too, so the worker counts as blocked once a send is pending and the
+  // opacity has stopped changing.
   bool blocked = false;
+  std::int32_t lastOpacity = -1;
+  DWORD steadySince = ::GetTickCount();
   for (DWORD start = ::GetTickCount(); !blocked && ::GetTickCount() - start < 10000;) {
     ::Sleep(5);
-    blocked = (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+    const std::int32_t opacity = form->currentOpacity;
+    if (opacity != lastOpacity) {
+      lastOpacity = opacity;
+      steadySince = ::GetTickCount();
+    }
+    const bool sendPending = (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+    blocked = sendPending && ::GetTickCount() - steadySince >= 200;
   }
   ASSERT_TRUE(blocked) << "the worker never sent its hide to this thread";
   EXPECT_FALSE(form->closed) << "closed only after the window is hidden";
