@@ -158,6 +158,19 @@ TEST_F(ProjectorStartup, BorderlessMainFormKeptOffTheTaskbarBecomesAToolWindow) 
   EXPECT_EQ(result.exitCode, 0u) << result.output;
 }
 
+TEST_F(ProjectorStartup, MainFormThatFadesOutEndsTheRunOnceItIsHidden) {
+  const std::wstring exe = titleDir_.file(L"fade.exe");
+  package(R"({"title": "Fade", "forms": [{"name": "main", "caption": "Fade Caption", "visible": true,
+             "width": 200, "height": 120, "transparencyMode": 1, "opacity": 200, "fadeOut": 1, "fadeStep": 2,
+             "movie": "main.swf"}]})",
+          exe);
+  HWND shown = nullptr;
+  const ProcessResult result = runTitle(exe, [&](HWND form) { shown = form; });
+  ASSERT_FALSE(result.timedOut) << "the run went on after the fade had hidden the main form";
+  EXPECT_NE(shown, nullptr);
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+}
+
 // Wine shows tray icons in a window of its own, visible while it holds an icon.
 bool wineTrayVisibleWithin(bool visible, int milliseconds) {
   for (int waited = 0;; waited += 50) {
