@@ -131,6 +131,8 @@ const std::vector<PropertyText> kProperties = [] {
       {"Forms", "showMaxBtn", "Shows the maximise button."},
       {"Forms", "showMinBtn", "Shows the minimise button."},
       {"Forms", "showSysBtn", "Shows the system menu and close button."},
+      {"Forms", "baseURL", "Base URL the form's movie resolves relative requests against."},
+      {"Forms", "leftMouseBtn", "Whether the left mouse button reaches the movie."},
       {"Dialogs.BrowseFolder", "defaultDirectory", "Folder the dialog opens in."},
       {"Dialogs.BrowseFolder", "title", "Text shown in the dialog."},
   };
