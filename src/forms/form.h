@@ -23,6 +23,8 @@ class PlayerLibrary;
 namespace kov::forms {
 
 inline constexpr wchar_t kFormWindowClass[] = L"KOVBREL3WINDOW";
+// Posted to a form window whose windows must go once the calls now on the stack have returned.
+inline constexpr UINT kDestroyWindowsLaterMessage = WM_APP + 0x2F1;
 
 // Registers the form window class once per process with the form window procedure; `icon`
 // and the class menu come from the executable's resources (107 and 142). True when the class
@@ -111,6 +113,8 @@ class Form : public BridgeEndpoint {
   COLORREF surroundColour = 0;
   bool paintReady = false;
   std::wstring title;
+  // Commands of this form's movie now being answered (its control's code is on the stack).
+  int commandDepth = 0;
 
   // Work of the form manager, plugged in by it: slot 53 (close), slot 28 (showModal, returning
   // the modal result text), and what follows slots 18-20 after their form event. Unset, close

@@ -21,10 +21,12 @@ Form& FormManager::construct() {
   form->modalHandler = [this](Form& shown) { return showModal(shown); };
   form->applicationMinimize = [this](Form& minimized) { minimizeApplication(minimized.id); };
   form->flashCall = [this](Form& calling, const NMHDR& notification) {
+    ++calling.commandDepth;
     answerFlashCall(calling, notification, [this](const std::u16string& name, const std::u16string& formIdText,
                                                   const std::u16string& payload) {
       return registry_.handleCommand(name, formIdText, payload);
     });
+    --calling.commandDepth;
   };
   if (setup_.prepareForm) setup_.prepareForm(*form);
   forms_.push_back(std::move(form));
@@ -73,6 +75,9 @@ void FormManager::close(Form& form) {
   if (form.id != 0) {
     ::ShowWindow(form.window, SW_HIDE);
     registry_.unregisterForm(form.id);
+    // Closed by its own movie's command: the control is still running that movie's script, so
+    // its windows go once the stack has unwound.
+    if (form.commandDepth > 0 && ::PostMessageW(form.window, kDestroyWindowsLaterMessage, 0, 0)) return;
     destroyFormWindows(form);
     return;
   }

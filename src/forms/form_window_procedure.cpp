@@ -20,6 +20,9 @@ LRESULT CALLBACK formWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     case WM_DESTROY:
       if (form->id == 0 && form->mainFormDestroyed) form->mainFormDestroyed(*form);
       break;
+    case kDestroyWindowsLaterMessage:
+      form->destroyWindows();
+      return 0;
     case WM_NCDESTROY:
       ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       break;

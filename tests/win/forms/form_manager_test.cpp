@@ -58,6 +58,20 @@ void CALLBACK answerModal(HWND, UINT, UINT_PTR id, DWORD) {
   modalAnswer.form->hide();
 }
 
+// A runtime module "kov.Closer" whose "shut" closes the form that sent the command.
+class CloserModule : public kvx::ModuleBase {
+ public:
+  CloserModule() : ModuleBase(L"kov.Closer", L"tests", L"1.0") {}
+
+ protected:
+  void defineMethods() override {
+    addMethod(L"shut", [](KvxForm* form, const kvx::Args&) {
+      if (form) form->close();
+      return kvx::boolean(form != nullptr);
+    });
+  }
+};
+
 class FormManagerTest : public FormTest {
  protected:
   void SetUp() override {
@@ -300,6 +314,29 @@ TEST_F(FormManagerTest, MovieRequestsForKovUrlsAreAnsweredFromTheCurrentDirector
   ASSERT_NE(startMain(movieOfVersion(script, 9)), nullptr);
   EXPECT_TRUE(traced("trace", "trace", "loaded true kettle"));
   EXPECT_TRUE(traced("trace", "trace", "missing false"));
+}
+
+TEST_F(FormManagerTest, AChildClosedByItsOwnCommandGoesOnceTheCommandHasReturned) {
+  static CloserModule closer;
+  auto& registry = bridge::BridgeRegistry::instance();
+  if (registry.findModule(u"kov.Closer") == nullptr) {
+    ASSERT_TRUE(registry.initialiseAndRegister(&closer));
+  }
+  ASSERT_NE(startMain(movieOfVersion("stop();", 8)), nullptr);
+  const std::string script =
+      "import flash.external.ExternalInterface;\n"
+      "trace('shut ' + ExternalInterface.call('kov.Closer.shut', '000001', '<{brel}>\"\"'));\n"
+      "trace('after shut');\n"
+      "stop();\n";
+  ASSERT_TRUE(manager().createChildForm(u"self", movieFile(L"self.swf", movieOfVersion(script, 9)), 30, 40, 200, 100,
+                                        u"standard"));
+  forms::Form* self = manager().findByName(u"self");
+  ASSERT_NE(self, nullptr);
+  const HWND window = self->window;
+  EXPECT_TRUE(traced("trace", "trace", "shut true"));
+  EXPECT_TRUE(traced("trace", "trace", "after shut")) << "the movie went on after its command";
+  EXPECT_TRUE(pumpUntil([&] { return !::IsWindow(window); })) << "the closed form's windows stayed";
+  EXPECT_EQ(registry.findForm(1), nullptr);
 }
 
 TEST_F(FormManagerTest, MinimizingTheMainFormByItsCaptionMinimizesTheApplication) {
