@@ -4,7 +4,6 @@
 #include "bridge/forms_list.h"
 #include "forms/command_receiver.h"
 #include "forms/form_movie_files.h"
-#include "package/text_conversion.h"
 
 namespace kov::forms {
 
