@@ -6,10 +6,9 @@
 #include <cstring>
 #include <optional>
 
-#include "bridge/event_record.h"
-#include "bridge/wire_literals.h"
 #include "forms/form.h"
 #include "package/project.h"
+#include "win/message_pump.h"
 
 namespace kov::app {
 namespace {
@@ -195,16 +194,7 @@ bool showSplash(SplashWindow& splash, const Project& project, forms::Form& mainF
   Bytes().swap(image);
   while (shown && !splash.closed() && splash.window() != nullptr) {
     MSG message;
-    if (::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-      const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-      if (got == 0) {
-        ::PostQuitMessage(static_cast<int>(message.wParam));
-        break;
-      }
-      if (got == -1) break;
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
+    if (::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) && !win::dispatchNextMessage()) break;
     ::Sleep(0);
   }
   ::Sleep(25);

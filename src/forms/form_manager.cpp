@@ -4,6 +4,7 @@
 #include "bridge/forms_list.h"
 #include "forms/command_receiver.h"
 #include "forms/form_movie_files.h"
+#include "win/message_pump.h"
 
 namespace kov::forms {
 
@@ -94,17 +95,8 @@ std::wstring FormManager::showModal(Form& form) {
   form.modal = true;
   modalResult_.clear();
   form.show();
-  MSG message;
   while (form.window != nullptr && ::IsWindowVisible(form.window)) {
-    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      // The run is quitting: leave the quit message for the outer loop.
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    if (got == -1) break;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
+    if (!win::dispatchNextMessage()) break;
   }
   return modalResult_;
 }
