@@ -11,8 +11,9 @@ namespace {
 
 struct WindowSearch {
   DWORD processId;
-  bool found;
-  HWND form;
+  const wchar_t* className;
+  bool anyVisible;
+  HWND found;
 };
 
 BOOL CALLBACK findVisibleWindowOfProcess(HWND window, LPARAM parameter) {
@@ -20,17 +21,21 @@ BOOL CALLBACK findVisibleWindowOfProcess(HWND window, LPARAM parameter) {
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
   if (owner != search->processId || !::IsWindowVisible(window)) return TRUE;
-  search->found = true;
+  search->anyVisible = true;
   wchar_t className[64] = {};
   ::GetClassNameW(window, className, 64);
-  if (std::wstring(className) == L"KOVBREL3WINDOW") {
-    search->form = window;
-    return FALSE;
-  }
-  return TRUE;
+  if (std::wstring(className) != search->className) return TRUE;
+  search->found = window;
+  return FALSE;
 }
 
 }  // namespace
+
+HWND findProcessWindow(DWORD processId, const wchar_t* className) {
+  WindowSearch search{processId, className, false, nullptr};
+  ::EnumWindows(findVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 std::wstring windowsPath(const std::string& unixPath) {
   const std::optional<std::u16string> wide = utf8ToUtf16(unixPath);
@@ -80,6 +85,7 @@ ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& opti
     throw std::runtime_error("cannot start a process");
   }
 
+  if (options.onStarted) options.onStarted(process.dwProcessId);
   std::thread reader([&] {
     char buffer[4096];
     DWORD read = 0;
@@ -88,13 +94,13 @@ ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& opti
 
   const ULONGLONG deadline = ::GetTickCount64() + options.timeoutMs;
   for (;;) {
-    WindowSearch search{process.dwProcessId, false, nullptr};
+    WindowSearch search{process.dwProcessId, L"KOVBREL3WINDOW", false, nullptr};
     ::EnumWindows(findVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-    if (search.found) result.showedVisibleWindow = true;
-    if (search.form != nullptr && !result.showedForm) {
+    if (search.anyVisible) result.showedVisibleWindow = true;
+    if (search.found != nullptr && !result.showedForm) {
       result.showedForm = true;
-      if (options.onFormShown) options.onFormShown(search.form);
-      if (options.closeFormWhenShown) ::PostMessageW(search.form, WM_CLOSE, 0, 0);
+      if (options.onFormShown) options.onFormShown(search.found);
+      if (options.closeFormWhenShown) ::PostMessageW(search.found, WM_CLOSE, 0, 0);
     }
     if (::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) break;
     if (::GetTickCount64() > deadline) {

@@ -35,6 +35,8 @@ struct RunOptions {
   std::wstring workingDirectory;
   std::wstring tempDirectory;  // TMP and TEMP of the child when not empty
   DWORD timeoutMs = 30000;
+  // Called once, on the calling thread, right after the process started.
+  std::function<void(DWORD processId)> onStarted;
   // Called once, on the polling thread, when a visible form window ("KOVBREL3WINDOW") of the
   // process first appears.
   std::function<void(HWND form)> onFormShown;
@@ -45,6 +47,9 @@ struct RunOptions {
 // Runs a command line and waits for it; notes whether the process ever showed a visible
 // top-level window.
 ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& options);
+
+// A visible top-level window of the process with this class; null when there is none.
+HWND findProcessWindow(DWORD processId, const wchar_t* className);
 
 // Polls for a top-level dialog (class "#32770") with this caption that has a child window whose
 // text is `childText` (any child when empty). Null after the timeout.

@@ -51,8 +51,10 @@ class ProjectorStartup : public testing::Test {
   }
 
   // Runs the title; a main form that comes up is closed as a user would.
-  ProcessResult runTitle(const std::wstring& exe, std::function<void(HWND)> onFormShown = {}) {
+  ProcessResult runTitle(const std::wstring& exe, std::function<void(HWND)> onFormShown = {},
+                         std::function<void(DWORD)> onStarted = {}) {
     RunOptions options;
+    options.onStarted = std::move(onStarted);
     options.workingDirectory = titleDir_.path();
     options.tempDirectory = runTemp_.path();
     options.onFormShown = std::move(onFormShown);
@@ -234,10 +236,12 @@ TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentred) {
           exe);
   RECT splash = {};
   COLORREF shown = CLR_INVALID;
+  std::atomic<DWORD> title{0};
   Watcher watcher([&] {
     for (int attempt = 0; attempt < 400; ++attempt) {
-      HWND window = ::FindWindowW(L"KOVBREL3SPLASHWINDOW", nullptr);
-      if (window != nullptr && ::IsWindowVisible(window)) {
+      // Only the title's own splash: other test programs show splashes too.
+      HWND window = title != 0 ? findProcessWindow(title, L"KOVBREL3SPLASHWINDOW") : nullptr;
+      if (window != nullptr) {
         ::GetWindowRect(window, &splash);
         shown = screenPixelWhen({splash.left + 100, splash.top + 50}, RGB(0xC0, 0x30, 0x20));
         return;
@@ -247,7 +251,7 @@ TEST_F(ProjectorStartup, PerPixelMainFormShowsTheSplashCentred) {
   });
   // The per-pixel form window (the frame, at opacity 0) exists before the splash; that the movie
   // comes after it is checked in process, where the order can be seen.
-  const ProcessResult result = runTitle(exe);
+  const ProcessResult result = runTitle(exe, {}, [&](DWORD processId) { title = processId; });
   watcher.join();
   ASSERT_FALSE(result.timedOut);
   const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,7 +82,20 @@ Project splashProject(const Bytes& image, std::uint32_t width, std::uint32_t hei
   return project;
 }
 
-HWND findSplashWindow() { return ::FindWindowW(app::kSplashWindowClass, nullptr); }
+BOOL CALLBACK takeSplashWindow(HWND window, LPARAM result) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(window, name, 64);
+  if (std::wcscmp(name, app::kSplashWindowClass) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
+}
+
+// A splash window of this thread; other test programs may show splashes of their own meanwhile.
+HWND findSplashWindow() {
+  HWND found = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &takeSplashWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 // Thread timers with a callback run from any message pump of this thread, including the
 // splash's own wait. One action at a time.
