@@ -3,6 +3,7 @@
 
 #include "avm1/builtins.h"
 #include "avm1/builtins_util.h"
+#include "avm1/clamped_integer.h"
 #include "avm1/function.h"
 #include "avm1/vm_state.h"
 
@@ -136,7 +137,7 @@ Value functionApply(NativeCall& c) {
       args = a->elements();
     } else {
       double n = c.vm.toNumber(c.vm.get(a, c.vm.state().n.length));
-      for (int64_t i = 0; i < int64_t(n) && i < 65536; ++i)
+      for (int64_t i = 0; i < clampedInteger<int64_t>(n) && i < 65536; ++i)
         args.push_back(c.vm.get(a, c.vm.intern(std::to_string(i))));
     }
   }

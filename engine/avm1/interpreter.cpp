@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "avm1/clamped_integer.h"
 #include "avm1/number_text.h"
 #include "avm1/property_access.h"
 
@@ -439,7 +440,7 @@ struct Interp {
     FrameRef ref{currentTarget(), -1, {}};
     if (!v.isString()) {
       double d = vm.toNumber(v);
-      ref.frame = std::isfinite(d) ? int32_t(d) - 1 : -1;
+      ref.frame = std::isfinite(d) ? clampedInteger<int32_t>(d - 1) : -1;
       if (ref.frame < 0) ref.frame = 0;
       return ref;
     }
@@ -450,7 +451,7 @@ struct Interp {
       t = t.substr(colon + 1);
     }
     double d = stringToNumber(t, 7);
-    if (!t.empty() && std::isfinite(d)) ref.frame = d >= 1 ? int32_t(d) - 1 : 0;
+    if (!t.empty() && std::isfinite(d)) ref.frame = d >= 1 ? clampedInteger<int32_t>(d) - 1 : 0;
     else ref.label = t;
     return ref;
   }
@@ -731,9 +732,9 @@ Value Interp::loop() {
         double count = vm.toNumber(pop());
         double index = vm.toNumber(pop());
         const std::u16string& t = vm.toString(pop())->text();
-        int64_t i0 = std::isfinite(index) ? int64_t(index) - 1 : 0;
+        int64_t i0 = std::isfinite(index) ? int64_t(clampedInteger<int32_t>(index)) - 1 : 0;
         if (i0 < 0) i0 = 0;
-        int64_t n = std::isfinite(count) ? int64_t(count) : 0;
+        int64_t n = std::isfinite(count) ? clampedInteger<int32_t>(count) : 0;
         if (i0 > int64_t(t.size()) || n <= 0) {
           push(vm.str(std::u16string_view()));
           break;
@@ -830,8 +831,8 @@ Value Interp::loop() {
         if (constrain) {
           double y2 = vm.toNumber(pop()), x2 = vm.toNumber(pop());
           double y1 = vm.toNumber(pop()), x1 = vm.toNumber(pop());
-          auto tw = [](double px) { return std::isfinite(px) ? int32_t(px * 20) : 0; };
-          rect = swf::Rect{tw(x1), tw(x2), tw(y1), tw(y2)};
+          rect = swf::Rect{swf::pixelsToTwips(x1), swf::pixelsToTwips(x2), swf::pixelsToTwips(y1),
+                           swf::pixelsToTwips(y2)};
         }
         Object* clip = t.isObject() ? t.asObject() : resolvePath(s, &f, currentTarget(), vm.toText(t));
         if (s.hooks && clip) s.hooks->startDrag(clip, lock, rect);

@@ -1,7 +1,9 @@
 // MovieClip.prototype: timeline control, instances, depths, geometry, dragging, drawing API.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "avm1/clamped_integer.h"
 #include "display/edit_text.h"
 #include "display/movie_definition.h"
 #include "display/utf.h"
@@ -34,9 +36,12 @@ Object* thisScript(NativeCall& c) {
 }
 
 double num(NativeCall& c, size_t i) { return c.vm.toNumber(c.arg(i)); }
-int32_t twips(double pixels) {
-  if (!std::isfinite(pixels)) return 0;
-  return int32_t(std::clamp(std::round(pixels * 20), -1e9, 1e9));
+int32_t twips(double pixels) { return swf::pixelsToTwips(pixels); }
+// A depth argument: nothing when it is not a finite number, otherwise held to a depth's range.
+std::optional<int32_t> depthArg(NativeCall& c, size_t i) {
+  double d = num(c, i);
+  if (!std::isfinite(d)) return std::nullopt;
+  return avm1::clampedInteger<int32_t>(d);
 }
 
 // Frame argument: a number (1-based) or a label.
@@ -88,9 +93,9 @@ Value mcAttachMovie(NativeCall& c) {
     if (same) { id = cid; break; }
   }
   if (!id || !def->movie->find<swf::Sprite>(id)) return {};
-  double depth = num(c, 2);
-  if (!std::isfinite(depth)) return {};
-  auto obj = s.addInstance(*clip, id, display::toUtf8(c.vm.toText(c.arg(1))), int32_t(depth), def);
+  std::optional<int32_t> depth = depthArg(c, 2);
+  if (!depth) return {};
+  auto obj = s.addInstance(*clip, id, display::toUtf8(c.vm.toText(c.arg(1))), *depth, def);
   if (!obj) return {};
   Object* self = s.objectOf(*obj);
   if (Object* init = c.arg(3).objectOrNull(); init && self) {
@@ -106,9 +111,9 @@ Value mcCreateEmptyMovieClip(NativeCall& c) {
   MovieClip* clip = thisClip(c);
   if (!clip || c.argc < 2) return {};
   auto& s = S(c);
-  double depth = num(c, 1);
-  if (!std::isfinite(depth)) return {};
-  auto obj = s.addInstance(*clip, 0, display::toUtf8(c.vm.toText(c.arg(0))), int32_t(depth), clip->definition());
+  std::optional<int32_t> depth = depthArg(c, 1);
+  if (!depth) return {};
+  auto obj = s.addInstance(*clip, 0, display::toUtf8(c.vm.toText(c.arg(0))), *depth, clip->definition());
   s.flushQueue();
   return objectOrUndefined(s, obj.get());
 }
@@ -126,9 +131,9 @@ Value mcCreateTextField(NativeCall& c) {
   m.ty = twips(num(c, 3));
   field->setMatrix(m);
   field->setText(u"");
-  double depth = num(c, 1);
-  if (!std::isfinite(depth)) return {};
-  clip->addChild(s.stage(), int32_t(depth), field);
+  std::optional<int32_t> depth = depthArg(c, 1);
+  if (!depth) return {};
+  clip->addChild(s.stage(), *depth, field);
   return objectOrUndefined(s, field.get());
 }
 
@@ -136,11 +141,11 @@ Value mcDuplicateMovieClip(NativeCall& c) {
   MovieClip* clip = thisClip(c);
   if (!clip || !clip->parent() || c.argc < 2) return {};
   auto& s = S(c);
-  double depth = num(c, 1);
-  if (!std::isfinite(depth)) return {};
+  std::optional<int32_t> depth = depthArg(c, 1);
+  if (!depth) return {};
   std::u16string name = c.vm.toText(c.arg(0));
-  s.cloneSprite(thisScript(c), name, int32_t(depth));
-  DisplayObject* made = clip->parent()->childAtDepth(int32_t(depth));
+  s.cloneSprite(thisScript(c), name, *depth);
+  DisplayObject* made = clip->parent()->childAtDepth(*depth);
   Object* self = made ? s.objectOf(*made) : nullptr;
   if (Object* init = c.arg(2).objectOrNull(); init && self) {
     for (const auto& p : init->ownProperties()) {
@@ -165,10 +170,8 @@ Value mcSwapDepths(NativeCall& c) {
     DisplayObject* other = S(c).displayOf(o);
     if (!other || other->parent() != &parent) return {};
     parent.swapDepths(*d, other->depth());
-  } else {
-    double n = c.vm.toNumber(t);
-    if (!std::isfinite(n)) return {};
-    parent.swapDepths(*d, int32_t(n));
+  } else if (std::optional<int32_t> depth = depthArg(c, 0)) {
+    parent.swapDepths(*d, *depth);
   }
   return {};
 }
@@ -186,9 +189,8 @@ Value mcGetNextHighestDepth(NativeCall& c) {
 Value mcGetInstanceAtDepth(NativeCall& c) {
   MovieClip* m = thisClip(c);
   if (!m) return {};
-  double n = num(c, 0);
-  if (!std::isfinite(n)) return {};
-  return objectOrUndefined(S(c), m->childAtDepth(int32_t(n)));
+  std::optional<int32_t> depth = depthArg(c, 0);
+  return depth ? objectOrUndefined(S(c), m->childAtDepth(*depth)) : Value();
 }
 
 // getBounds(targetSpace): xMin, xMax, yMin, yMax in pixels of the target's space.
@@ -467,7 +469,7 @@ Value globalLoad(NativeCall& c, bool toLevel, bool variables, bool unload) {
   if (toLevel) {
     double n = c.vm.toNumber(t);
     if (!std::isfinite(n) || n < 0) return {};
-    r.target = u"_level" + display::fromUtf8(std::to_string(int64_t(n)));
+    r.target = u"_level" + display::fromUtf8(std::to_string(avm1::clampedInteger<int64_t>(n)));
   } else if (Object* o = t.objectOrNull()) {
     r.target = S(c).targetPath(o, false);
   } else {

@@ -3,6 +3,8 @@
 // Coordinates are twips (1/20 pixel) unless a field says otherwise.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -24,6 +26,13 @@ struct Rect {
   int32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   bool operator==(const Rect&) const = default;
 };
+
+// A script's pixel value as twips: rounded, clamped to what a coordinate can hold, 0 when the
+// value is not a finite number.
+inline int32_t pixelsToTwips(double pixels) {
+  if (!std::isfinite(pixels)) return 0;
+  return int32_t(std::clamp(std::round(pixels * 20), -1e9, 1e9));
+}
 
 // x' = a*x + c*y + tx, y' = b*x + d*y + ty (SWF: a=ScaleX, b=RotateSkew0, c=RotateSkew1,
 // d=ScaleY); tx and ty in twips.
