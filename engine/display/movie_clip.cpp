@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "display/button.h"
 #include "display/characters.h"
@@ -352,7 +353,9 @@ bool MovieClip::swapDepths(DisplayObject& child, int32_t depth) {
 
 int32_t MovieClip::nextHighestDepth() const {
   if (children_.empty()) return 0;
-  return std::max(0, children_.rbegin()->first + 1);
+  int32_t highest = children_.rbegin()->first;
+  if (highest == std::numeric_limits<int32_t>::max()) return highest;
+  return std::max(0, highest + 1);
 }
 
 DisplayObjectPtr MovieClip::instantiate(Stage& stage, uint16_t characterId) const {

@@ -49,18 +49,12 @@ void gotoArg(NativeCall& c, bool play) {
   MovieClip* clip = thisClip(c);
   if (!clip) return;
   Value f = c.arg(0);
-  if (f.isString()) {
-    std::u16string t = f.asText();
-    double n = c.vm.toNumber(f);
-    if (!std::isnan(n)) {
-      clip->gotoFrame(S(c).stage(), uint32_t(std::max(1.0, n) - 1), play);
-      return;
-    }
-    if (auto frame = clip->findLabel(display::toUtf8(t))) clip->gotoFrame(S(c).stage(), *frame, play);
+  double n = c.vm.toNumber(f);
+  if (std::isnan(n)) {
+    if (!f.isString()) return;
+    if (auto frame = clip->findLabel(display::toUtf8(f.asText()))) clip->gotoFrame(S(c).stage(), *frame, play);
     return;
   }
-  double n = c.vm.toNumber(f);
-  if (std::isnan(n)) return;
   clip->gotoFrame(S(c).stage(), uint32_t(std::clamp(std::floor(n), 1.0, 1e9) - 1), play);
 }
 

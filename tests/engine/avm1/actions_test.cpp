@@ -111,6 +111,13 @@ const Row kStrings[] = {
     {"latin-1 before 6", 5, [](Asm& a) { a.push({"h\xC3\xA9"}).ops({StringLength, Trace}); }, "3"},
     {"string extract is 1-based", 6, [](Asm& a) { a.push({"hello", 2.0, 3.0}).ops({StringExtract, Trace}); }, "ell"},
     {"string extract past end", 6, [](Asm& a) { a.push({"hello", 4.0, 10.0}).ops({StringExtract, Trace}); }, "lo"},
+    {"string extract with numbers beyond any position", 6,
+     [](Asm& a) {
+       a.push({"hello", -1e300, 1e300}).ops({StringExtract, Trace});
+       a.push({"hello", 3.0, 2e10}).ops({StringExtract, Trace});
+       a.push({"hello", 1e300, 1.0}).ops({StringExtract, Trace});
+     },
+     "hello|llo|"},
     {"char to ascii", 6, [](Asm& a) { a.push({"A"}).ops({CharToAscii, Trace}); }, "65"},
     {"ascii to char", 6, [](Asm& a) { a.push({66.0}).ops({AsciiToChar, Trace}); }, "B"},
 };

@@ -60,6 +60,13 @@ TEST(PlayerScripts, TimelineAndClipTree) {
        "a.swapDepths(10); trace(a.getDepth() + ' ' + _root.getInstanceAtDepth(2));\n"
        "a.removeMovieClip(); trace(typeof(_root.ca) + ' ' + a._name + ' ' + typeof(a));\n",
        1, "2 1\n10 undefined\nundefined undefined movieclip\n"},
+      {"numbers beyond any frame, depth or coordinate are held to their range",
+       "var a = createEmptyMovieClip('a', 1e300); trace(a.getDepth() + ' ' + getNextHighestDepth());\n"
+       "a.swapDepths(-1e300); trace(a.getDepth() + ' ' + (getInstanceAtDepth(-1e300) == a));\n"
+       "a.duplicateMovieClip('d', 1e20); createTextField('t', -1e300, 1e300, -1e300, 1e300, 1);\n"
+       "a.startDrag(false, -1e300, -1e300, 1e300, 1e300); stopDrag(); trace(typeof(t) + ' ' + typeof(d));\n"
+       "gotoAndStop('1e300'); gotoAndStop(-1e300); trace(_currentframe);\n",
+       1, "2147483647 2147483647\n-2147483648 true\nobject movieclip\n1\n"},
       {"duplicateMovieClip copies the transform",
        "var a = _root.createEmptyMovieClip('a', 1); a._x = 12; a._alpha = 50;\n"
        "a.duplicateMovieClip('c', 3); trace(c._x + ' ' + c._alpha + ' ' + c.getDepth());\n",
