@@ -380,7 +380,8 @@ Value mcBeginGradientFill(NativeCall& c) {
   f.kind = vm.toText(c.arg(0)) == u"radial" ? swf::FillStyle::Kind::RadialGradient
                                              : swf::FillStyle::Kind::LinearGradient;
   auto at = [&](Object* arr, size_t i) { return vm.get(arr, vm.intern(std::to_string(i))); };
-  size_t n = size_t(std::clamp(vm.toNumber(vm.get(colors, vm.intern(std::string_view("length")))), 0.0, 15.0));
+  double length = vm.toNumber(vm.get(colors, vm.intern(std::string_view("length"))));
+  size_t n = size_t(std::clamp(avm1::clampedInteger<int32_t>(length), 0, 15));
   for (size_t i = 0; i < n; ++i) {
     uint32_t rgb = uint32_t(vm.toInt32(at(colors, i)));
     double a = vm.toNumber(at(alphas, i));

@@ -65,6 +65,7 @@ TEST(PlayerScripts, TimelineAndClipTree) {
        "a.swapDepths(-1e300); trace(a.getDepth() + ' ' + (getInstanceAtDepth(-1e300) == a));\n"
        "a.duplicateMovieClip('d', 1e20); createTextField('t', -1e300, 1e300, -1e300, 1e300, 1);\n"
        "a.startDrag(false, -1e300, -1e300, 1e300, 1e300); stopDrag(); trace(typeof(t) + ' ' + typeof(d));\n"
+       "a.beginGradientFill('linear', {}, [], [], {}); a.lineTo(1e300, NaN); a.endFill();\n"
        "gotoAndStop('1e300'); gotoAndStop(-1e300); trace(_currentframe);\n",
        1, "2147483647 2147483647\n-2147483648 true\nobject movieclip\n1\n"},
       {"duplicateMovieClip copies the transform",
