@@ -284,7 +284,7 @@ class Generator {
       if (first) {
         Node id(NodeKind::Identifier, pos);
         id.str = part;
-        variableRead(id);
+        variableRead(id, false);
         first = false;
       } else {
         as_->pushString(part);
@@ -705,7 +705,9 @@ class Generator {
 
   // ---------------------------------------------------------------- expressions
   void expr(const Node& n, bool want);
-  void variableRead(const Node& n);
+  // `throughAliases` false reads the name itself, never the class an import makes of it: the
+  // first part of a class's own dotted path (import a.b.a) must not resolve to that class again.
+  void variableRead(const Node& n, bool throughAliases = true);
   // An assignable place whose object and key can be pushed again without re-evaluation.
   struct Target {
     enum class Kind { Register, Name, Member } kind = Kind::Name;
@@ -798,7 +800,7 @@ bool Generator::resolveImplicitMember(const std::string& name, const SourcePos& 
   return true;
 }
 
-void Generator::variableRead(const Node& n) {
+void Generator::variableRead(const Node& n, bool throughAliases) {
   const std::string& name = n.str;
   if (int r = registerOf(name)) return as_->pushRegister(r);
   if (!isLocal(name)) {
@@ -825,8 +827,10 @@ void Generator::variableRead(const Node& n) {
       as_->emit(op::GetMember);
       return;
     }
-    std::string alias = classAlias(name);
-    if (!alias.empty()) return pushPath(alias, n.pos);
+    if (throughAliases) {
+      std::string alias = classAlias(name);
+      if (!alias.empty()) return pushPath(alias, n.pos);
+    }
   }
   as_->pushString(name);
   as_->emit(op::GetVariable);

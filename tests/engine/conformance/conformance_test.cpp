@@ -188,6 +188,11 @@ TEST(ConformanceTest, Classes) {
        "class geo.Pt { function Pt() { trace(\"constructed\"); } }\n"
        "var p = new geo.Pt(); trace(geo.Pt(p) == p); trace(geo.Pt({}) == null); import geo.Pt; trace(Pt(p) == p);\n",
        {"constructed", "true", "true", "true"}},
+      {"an imported class named like its package root", kFrom7,
+       "class a.b.a { static var n = 3; }\n"
+       "import a.b.a;\n"
+       "trace(a.n); trace(typeof a.b);\n",
+       {"3", "undefined"}},
       {"statics seen unqualified from initial values and static methods", kAll,
        "class Cfg { static var base = 10; static var twice = base * 2; var inst = 1;\n"
        "  static function sum() { return base + twice; } static function which() { return typeof inst; } }\n"
