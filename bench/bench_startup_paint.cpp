@@ -11,6 +11,7 @@
 
 #include "crash_guard.h"
 #include "host_fixture.h"
+#include "win/process_windows.h"
 #include "win_bench_timing.h"
 
 namespace {
@@ -39,24 +40,6 @@ bool writeFile(const std::wstring& path, const void* data, std::size_t size) {
   const BOOL ok = ::WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
   ::CloseHandle(file);
   return ok && written == size;
-}
-
-struct WindowSearch {
-  DWORD processId;
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK findProcessWindow(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<WindowSearch*>(parameter);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || !::IsWindowVisible(window)) return TRUE;
-  wchar_t className[64] = {};
-  ::GetClassNameW(window, className, 64);
-  if (std::wstring(className) != search->className) return TRUE;
-  search->found = window;
-  return FALSE;
 }
 
 COLORREF screenPixel(POINT at) {
@@ -90,9 +73,7 @@ Run timeFirstPaint(const std::wstring& commandLine, const wchar_t* className, co
   const ULONGLONG deadline = ::GetTickCount64() + kPaintTimeoutMs;
   for (;;) {
     if (window == nullptr) {
-      WindowSearch search{process.dwProcessId, className, nullptr};
-      ::EnumWindows(findProcessWindow, reinterpret_cast<LPARAM>(&search));
-      window = search.found;
+      window = kov::win::searchProcessWindows(process.dwProcessId, className).found;
       if (window != nullptr) run.windowMs = (nowNanoseconds() - start) / 1e6;
     }
     if (window != nullptr) {

@@ -37,6 +37,7 @@ Object* thisScript(NativeCall& c) {
 
 double num(NativeCall& c, size_t i) { return c.vm.toNumber(c.arg(i)); }
 int32_t twips(double pixels) { return swf::pixelsToTwips(pixels); }
+
 // A depth argument: nothing when it is not a finite number, otherwise held to a depth's range.
 std::optional<int32_t> depthArg(NativeCall& c, size_t i) {
   double d = num(c, i);

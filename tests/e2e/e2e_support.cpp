@@ -5,36 +5,12 @@
 
 #include "dialog_search.h"
 #include "package/text_conversion.h"
+#include "win/process_windows.h"
 
 namespace kov::e2e {
-namespace {
-
-struct WindowSearch {
-  DWORD processId;
-  const wchar_t* className;
-  bool anyVisible;
-  HWND found;
-};
-
-BOOL CALLBACK findVisibleWindowOfProcess(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<WindowSearch*>(parameter);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || !::IsWindowVisible(window)) return TRUE;
-  search->anyVisible = true;
-  wchar_t className[64] = {};
-  ::GetClassNameW(window, className, 64);
-  if (std::wstring(className) != search->className) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-}  // namespace
 
 HWND findProcessWindow(DWORD processId, const wchar_t* className) {
-  WindowSearch search{processId, className, false, nullptr};
-  ::EnumWindows(findVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return win::searchProcessWindows(processId, className).found;
 }
 
 std::wstring windowsPath(const std::string& unixPath) {
@@ -94,8 +70,7 @@ ProcessResult runProcess(const std::wstring& commandLine, const RunOptions& opti
 
   const ULONGLONG deadline = ::GetTickCount64() + options.timeoutMs;
   for (;;) {
-    WindowSearch search{process.dwProcessId, L"KOVBREL3WINDOW", false, nullptr};
-    ::EnumWindows(findVisibleWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+    const win::ProcessWindowSearch search = win::searchProcessWindows(process.dwProcessId, L"KOVBREL3WINDOW");
     if (search.anyVisible) result.showedVisibleWindow = true;
     if (search.found != nullptr && !result.showedForm) {
       result.showedForm = true;
